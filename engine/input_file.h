@@ -1,0 +1,29 @@
+// Reading an input file whole and checking that it is UTF-8.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <string_view>
+
+namespace convert_engine::detail {
+
+// A whole input file in one buffer. `text` is the content after a leading byte-order mark.
+class InputFile {
+ public:
+  std::string_view text() const { return {data_.get() + start_, size_ - start_}; }
+
+ private:
+  friend InputFile read_utf8_file(const std::filesystem::path& path, std::string_view save_hint);
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0;
+  std::size_t start_ = 0;
+};
+
+// Reads the file at `path` in one piece and validates all of it as UTF-8.
+// Throws InputFault when a byte is not UTF-8 (its message ends with `save_hint`, the format the
+// user should save as, e.g. "CSV UTF-8"), and std::runtime_error with a German message naming the
+// path and the reason when the file cannot be read.
+InputFile read_utf8_file(const std::filesystem::path& path, std::string_view save_hint);
+
+}  // namespace convert_engine::detail
