@@ -36,11 +36,13 @@ bool looks_like_utf16(std::string_view bytes) {
   return bytes.size() >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF'));
 }
 
-// True when the file ends inside a multi-byte sequence that starts at `offset`.
+// True when the file ends inside a multi-byte sequence that starts at `offset`. A lone lead byte
+// as the last byte is more likely a Windows-1252 letter (a final "ae"), so it needs a continuation
+// byte after it to count as cut.
 bool cut_at_end(std::string_view bytes, std::size_t offset) {
   const auto lead = static_cast<unsigned char>(bytes[offset]);
   const std::size_t needed = lead >= 0xF5 ? 0 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-  if (needed == 0 || offset + needed <= bytes.size()) return false;
+  if (needed == 0 || offset + needed <= bytes.size() || offset + 1 == bytes.size()) return false;
   for (std::size_t i = offset + 1; i < bytes.size(); ++i) {
     if (!is_continuation(bytes[i])) return false;
   }

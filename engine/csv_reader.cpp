@@ -1,0 +1,87 @@
+// Hand-written: no packaged CSV library reads exactly this dialect (text after a closing quote is
+// appended, a lone CR ends a record, the end of the text inside quotes is no fault, no field limit).
+#include "csv_reader.h"
+
+#include <cstring>
+
+namespace convert_engine::detail {
+
+bool CsvReader::next_record(std::vector<std::string_view>& fields) {
+  fields.clear();
+  if (pos_ >= text_.size()) return false;
+  spans_.clear();
+  scratch_.clear();
+  if (!at_record_end()) {
+    for (;;) {
+      const bool quoted = pos_ < text_.size() && text_[pos_] == '"';
+      spans_.push_back(quoted ? read_quoted_field() : read_unquoted_field());
+      if (pos_ >= text_.size() || text_[pos_] != delim_) break;
+      ++pos_;
+    }
+  }
+  skip_line_break();
+  for (const FieldSpan& span : spans_) {
+    const char* base = span.in_scratch ? scratch_.data() : text_.data();
+    fields.emplace_back(base + span.begin, span.size);
+  }
+  return true;
+}
+
+void CsvReader::skip_line_break() {
+  if (pos_ < text_.size() && text_[pos_] == '\r') ++pos_;
+  if (pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
+}
+
+CsvReader::FieldSpan CsvReader::read_unquoted_field() {
+  const std::size_t begin = pos_;
+  const char* data = text_.data();
+  const std::size_t end = text_.size();
+  std::size_t i = pos_;
+  while (i < end && data[i] != delim_ && data[i] != '\n' && data[i] != '\r') ++i;
+  pos_ = i;
+  return {begin, i - begin, false};
+}
+
+CsvReader::FieldSpan CsvReader::read_quoted_field() {
+  const char* data = text_.data();
+  const std::size_t end = text_.size();
+  const std::size_t content = pos_ + 1;
+
+  // The common case: the closing quote is followed by a delimiter or a line end, and no quote is
+  // doubled. Then the field is a view into the input.
+  const void* quote = std::memchr(data + content, '"', end - content);
+  if (quote == nullptr) {
+    pos_ = end;
+    return {content, end - content, false};
+  }
+  std::size_t close = static_cast<const char*>(quote) - data;
+  pos_ = close + 1;
+  if (at_record_end() || text_[pos_] == delim_) return {content, close - content, false};
+
+  // Otherwise unquote into scratch_: every `""` becomes one quote, and what follows the closing
+  // quote joins the value.
+  const std::size_t begin = scratch_.size();
+  scratch_.append(data + content, close - content);
+  for (;;) {
+    if (pos_ < end && data[pos_] == '"') {
+      scratch_.push_back('"');
+      const std::size_t from = pos_ + 1;
+      quote = std::memchr(data + from, '"', end - from);
+      if (quote == nullptr) {
+        scratch_.append(data + from, end - from);
+        pos_ = end;
+        break;
+      }
+      close = static_cast<const char*>(quote) - data;
+      scratch_.append(data + from, close - from);
+      pos_ = close + 1;
+      continue;
+    }
+    const FieldSpan rest = read_unquoted_field();
+    scratch_.append(data + rest.begin, rest.size);
+    break;
+  }
+  return {begin, scratch_.size() - begin, true};
+}
+
+}  // namespace convert_engine::detail

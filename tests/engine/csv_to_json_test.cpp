@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include "convert_engine.h"
+#include "test_files.h"
+
+namespace {
+
+using convert_engine::csv_to_json;
+using convert_engine::InputFault;
+
+class CsvToJson : public ordola_test::TempFolder {
+ protected:
+  std::string convert(std::string_view csv, std::optional<char> delim = ';', int indent = 2) {
+    return csv_to_json(write_file("Eingabe ä.csv", csv), indent, delim);
+  }
+  std::string fault(std::string_view csv, std::optional<char> delim = ';') {
+    try {
+      convert(csv, delim);
+    } catch (const InputFault& fault) {
+      return fault.what();
+    }
+    return "no InputFault";
+  }
+};
+
+struct DocumentCase {
+  const char* name;
+  std::string_view csv;
+  std::string_view json;
+};
+
+const DocumentCase DOCUMENTS[] = {
+    {"empty file", "", "[]"},
+    {"header only", "Name;Betrag\r\n", "[]"},
+    {"blank first line, nothing else", "\r\n\r\n", "[]"},
+    {"example", "Name;Betrag\r\nMueller;1,50\r\n",
+     "[\n  {\n    \"Name\": \"Mueller\",\n    \"Betrag\": \"1,50\"\n  }\n]"},
+    {"two rows, blank lines skipped, no final line break", "a\n\nx\n\r\ny",
+     "[\n  {\n    \"a\": \"x\"\n  },\n  {\n    \"a\": \"y\"\n  }\n]"},
+    {"byte-order mark is not part of the first name", "\xEF\xBB\xBFId\n1",
+     "[\n  {\n    \"Id\": \"1\"\n  }\n]"},
+    {"only delimiters give empty strings", "a;b;c\n;;", "[\n  {\n    \"a\": \"\",\n    \"b\": \"\",\n    \"c\": \"\"\n  }\n]"},
+    {"short record gives null", "a;b;c\n1", "[\n  {\n    \"a\": \"1\",\n    \"b\": null,\n    \"c\": null\n  }\n]"},
+    {"duplicate name: first position, last value", "a;b;a\n1;2;3",
+     "[\n  {\n    \"a\": \"3\",\n    \"b\": \"2\"\n  }\n]"},
+    {"duplicate name: record ends before the last one", "a;b;a\n4;5",
+     "[\n  {\n    \"a\": null,\n    \"b\": \"5\"\n  }\n]"},
+    {"quoted delimiter and CR LF stay in one value", "a;b\n\"x;\r\ny\";z",
+     "[\n  {\n    \"a\": \"x;\\r\\ny\",\n    \"b\": \"z\"\n  }\n]"},
+    {"escaping of names and values", "\"q\"\"\\\";\x01\n\"\t\b\f\x1f\x7f\";Größe €",
+     "[\n  {\n    \"q\\\"\\\\\": \"\\t\\b\\f\\u001f\x7f\",\n    \"\\u0001\": \"Größe €\"\n  }\n]"},
+    {"spaces are kept", " a ;b \n 1 ; 2 ", "[\n  {\n    \" a \": \" 1 \",\n    \"b \": \" 2 \"\n  }\n]"},
+};
+
+TEST_F(CsvToJson, WritesTheDocumentByteForByte) {
+  for (const DocumentCase& c : DOCUMENTS) {
+    EXPECT_EQ(convert(c.csv), c.json) << c.name;
+  }
+}
+
+TEST_F(CsvToJson, IndentSetsSpacesPerLevel) {
+  EXPECT_EQ(convert("a\n1", ';', 4), "[\n    {\n        \"a\": \"1\"\n    }\n]");
+  EXPECT_EQ(convert("a\n1", ';', 0), "[\n{\n\"a\": \"1\"\n}\n]");
+}
+
+struct FaultCase {
+  const char* name;
+  std::string_view csv;
+  char delim;
+  std::string_view message;
+};
+
+const FaultCase FAULTS[] = {
+    {"example", "a;b\n1;2;3;4", ';', "Zeile mit mehr Spalten als die Kopfzeile (Trenner ';' erkannt): ['3', '4']"},
+    {"blank first line makes every field surplus", "\nx;y", ';',
+     "Zeile mit mehr Spalten als die Kopfzeile (Trenner ';' erkannt): ['x', 'y']"},
+    {"tab is written as \\t", "a\n1\t\t", '\t', "Zeile mit mehr Spalten als die Kopfzeile (Trenner '\\t' erkannt): ['', '']"},
+    {"first surplus row wins", "a\n1|x\n2|y|z", '|', "Zeile mit mehr Spalten als die Kopfzeile (Trenner '|' erkannt): ['x']"},
+    {"quoted text rules apply", "a,b\n1,2,\"it's\",\"\"\"\\\",\"\t\x01\xC2\xA0\"", ',',
+     "Zeile mit mehr Spalten als die Kopfzeile (Trenner ',' erkannt): [\"it's\", '\"\\\\', '\\t\\x01\\xa0']"},
+};
+
+TEST_F(CsvToJson, RecordLongerThanHeaderIsAnInputFault) {
+  for (const FaultCase& c : FAULTS) {
+    EXPECT_EQ(fault(c.csv, c.delim), c.message) << c.name;
+  }
+}
+
+TEST_F(CsvToJson, InvalidUtf8AfterALongRecordWins) {
+  // The whole file is checked before any record is looked at.
+  EXPECT_EQ(fault("a\n1;2\n\xE4"),
+            "Die Datei ist nicht UTF-8-kodiert: ungueltiges Byte 0xE4 an Position 6 (Zeile 3). "
+            "Vermutlich ANSI/Windows-1252 - bitte als \"CSV UTF-8\" speichern.");
+}
+
+TEST_F(CsvToJson, MissingFileIsAnOrdinaryFailure) {
+  const auto missing = folder() / "weg.csv";
+  try {
+    csv_to_json(missing);
+    FAIL() << "no failure";
+  } catch (const InputFault&) {
+    FAIL() << "a missing file is not an input fault";
+  } catch (const std::exception& failure) {
+    EXPECT_NE(std::string(failure.what()).find(missing.string()), std::string::npos) << failure.what();
+  }
+}
+
+TEST_F(CsvToJson, DetectsTheDelimiterWhenNoneIsGiven) {
+  EXPECT_EQ(convert("a,b\n1,2\n3,4\n", std::nullopt),
+            "[\n  {\n    \"a\": \"1\",\n    \"b\": \"2\"\n  },\n  {\n    \"a\": \"3\",\n    \"b\": \"4\"\n  }\n]");
+}
+
+TEST_F(CsvToJson, DetectionSeesOnlyTheFirst4096Characters) {
+  // 4096 two-byte characters before the first comma: counted in characters, the comma lies beyond
+  // the sample, so the whole line is one column name.
+  std::string umlauts;
+  for (int i = 0; i < 4096; ++i) umlauts += "ä";
+  EXPECT_EQ(convert(umlauts + ",b\n1,2", std::nullopt),
+            "[\n  {\n    \"" + umlauts + ",b\": \"1,2\"\n  }\n]");
+}
+
+TEST_F(CsvToJson, ChosenDelimiterIsUsedAsIs) {
+  EXPECT_EQ(convert("a;b\n1;2", '\t'), "[\n  {\n    \"a;b\": \"1;2\"\n  }\n]");
+}
+
+}  // namespace
