@@ -6,7 +6,7 @@
 
 namespace convert_engine::detail {
 
-bool CsvReader::next_record(std::vector<std::string_view>& fields) {
+bool CsvReader::next_record(std::vector<CsvField>& fields) {
   fields.clear();
   if (pos_ >= text_.size()) return false;
   spans_.clear();
@@ -22,7 +22,7 @@ bool CsvReader::next_record(std::vector<std::string_view>& fields) {
   skip_line_break();
   for (const FieldSpan& span : spans_) {
     const char* base = span.in_scratch ? scratch_.data() : text_.data();
-    fields.emplace_back(base + span.begin, span.size);
+    fields.push_back({std::string_view(base + span.begin, span.size), span.special});
   }
   return true;
 }
@@ -34,12 +34,9 @@ void CsvReader::skip_line_break() {
 
 CsvReader::FieldSpan CsvReader::read_unquoted_field() {
   const std::size_t begin = pos_;
-  const char* data = text_.data();
-  const std::size_t end = text_.size();
-  std::size_t i = pos_;
-  while (i < end && data[i] != delim_ && data[i] != '\n' && data[i] != '\r') ++i;
-  pos_ = i;
-  return {begin, i - begin, false};
+  const FieldScan scan = scanner_.scan_unquoted_field(text_.data() + pos_, text_.data() + text_.size(), delim_);
+  pos_ = static_cast<std::size_t>(scan.stop - text_.data());
+  return {begin, pos_ - begin, false, scan.special};
 }
 
 CsvReader::FieldSpan CsvReader::read_quoted_field() {
@@ -52,11 +49,13 @@ CsvReader::FieldSpan CsvReader::read_quoted_field() {
   const void* quote = std::memchr(data + content, '"', end - content);
   if (quote == nullptr) {
     pos_ = end;
-    return {content, end - content, false};
+    return {content, end - content, false, scanner_.has_special(data + content, data + end)};
   }
   std::size_t close = static_cast<const char*>(quote) - data;
   pos_ = close + 1;
-  if (at_record_end() || text_[pos_] == delim_) return {content, close - content, false};
+  if (at_record_end() || text_[pos_] == delim_) {
+    return {content, close - content, false, scanner_.has_special(data + content, data + close)};
+  }
 
   // Otherwise unquote into scratch_: every `""` becomes one quote, and what follows the closing
   // quote joins the value.
@@ -81,7 +80,8 @@ CsvReader::FieldSpan CsvReader::read_quoted_field() {
     scratch_.append(data + rest.begin, rest.size);
     break;
   }
-  return {begin, scratch_.size() - begin, true};
+  const char* unquoted = scratch_.data() + begin;
+  return {begin, scratch_.size() - begin, true, scanner_.has_special(unquoted, unquoted + scratch_.size() - begin)};
 }
 
 }  // namespace convert_engine::detail

@@ -6,7 +6,14 @@
 #include <string_view>
 #include <vector>
 
+#include "text_scan.h"
+
 namespace convert_engine::detail {
+
+struct CsvField {
+  std::string_view text;
+  bool special;  // holds a quote, backslash or control character, so JSON must escape it
+};
 
 // Splits CSV text into records, one at a time, without copying fields that need no change.
 // The dialect: a field that starts with `"` runs to the matching closing quote (delimiters and line
@@ -16,12 +23,13 @@ namespace convert_engine::detail {
 // inside a quoted field ends the field and the record.
 class CsvReader {
  public:
-  CsvReader(std::string_view text, char delim) : text_(text), delim_(delim) {}
+  CsvReader(std::string_view text, char delim, const TextScanner& scanner = fastest_scanner())
+      : text_(text), delim_(delim), scanner_(scanner) {}
 
   // Reads the next record into `fields` and returns true, or returns false at the end of the text.
   // A blank line is a record with no fields. The views stay valid until the next call or until
   // the text goes away, whichever comes first.
-  bool next_record(std::vector<std::string_view>& fields);
+  bool next_record(std::vector<CsvField>& fields);
 
  private:
   // Where a field's text lies: in the input, or in scratch_ when unquoting changed it.
@@ -29,6 +37,7 @@ class CsvReader {
     std::size_t begin;
     std::size_t size;
     bool in_scratch;
+    bool special;
   };
 
   FieldSpan read_unquoted_field();
@@ -38,6 +47,7 @@ class CsvReader {
 
   std::string_view text_;
   char delim_;
+  const TextScanner& scanner_;
   std::size_t pos_ = 0;
   std::string scratch_;
   std::vector<FieldSpan> spans_;

@@ -1,4 +1,4 @@
-#include <algorithm>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +24,17 @@ std::string_view leading_code_points(std::string_view text, std::size_t count) {
   return text;
 }
 
+// Line feeds in the text, as an estimate of the number of records; memchr is vectorised where
+// std::count is not.
+std::size_t count_line_feeds(std::string_view text) {
+  std::size_t count = 0;
+  const char* end = text.data() + text.size();
+  for (const char* p = text.data(); (p = static_cast<const char*>(std::memchr(p, '\n', end - p))) != nullptr; ++p) {
+    ++count;
+  }
+  return count;
+}
+
 std::string too_many_columns_message(char delim, const std::vector<std::string>& surplus) {
   std::string message = "Zeile mit mehr Spalten als die Kopfzeile (Trenner '";
   message += delim == '\t' ? std::string("\\t") : std::string(1, delim);
@@ -44,14 +55,14 @@ std::string csv_to_json(const std::filesystem::path& path, int indent, std::opti
   const char d = delim ? *delim : sniff_delim(leading_code_points(text, SAMPLE_CODE_POINTS));
 
   detail::CsvReader reader(text, d);
-  std::vector<std::string_view> fields;
+  std::vector<detail::CsvField> fields;
   if (!reader.next_record(fields)) return "[]";
 
   // The header's views point into the input or into the reader's scratch space; keep our own copy.
-  const std::vector<std::string> header_names(fields.begin(), fields.end());
+  std::vector<std::string> header_names;
+  for (const detail::CsvField& field : fields) header_names.emplace_back(field.text);
   const std::vector<std::string_view> header(header_names.begin(), header_names.end());
-  const auto expected_rows = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-  detail::JsonRowsWriter writer(header, indent, text.size(), expected_rows);
+  detail::JsonRowsWriter writer(header, indent, text.size(), count_line_feeds(text));
 
   // A record longer than the header is reported only once the whole file has been read, so that
   // a fault later in the file is never hidden behind it.
@@ -59,7 +70,8 @@ std::string csv_to_json(const std::filesystem::path& path, int indent, std::opti
   while (reader.next_record(fields)) {
     if (fields.empty()) continue;
     if (fields.size() > header.size() && !first_surplus) {
-      first_surplus.emplace(fields.begin() + static_cast<std::ptrdiff_t>(header.size()), fields.end());
+      first_surplus.emplace();
+      for (std::size_t i = header.size(); i < fields.size(); ++i) first_surplus->emplace_back(fields[i].text);
     }
     writer.write_row(fields);
   }

@@ -7,8 +7,19 @@
 
 namespace convert_engine::detail {
 
+namespace {
+
+std::size_t estimated_output(std::size_t input_size, std::size_t expected_rows, std::size_t row_fixed_size) {
+  // Most values are copied as they stand; a sixteenth more leaves room for escapes. A close
+  // estimate avoids copying a document of hundreds of megabytes when the string grows.
+  return input_size + input_size / 16 + expected_rows * row_fixed_size + 64;
+}
+
+}  // namespace
+
 JsonRowsWriter::JsonRowsWriter(const std::vector<std::string_view>& header, int indent,
-                               std::size_t input_size, std::size_t expected_rows) {
+                               std::size_t input_size, std::size_t expected_rows)
+    : out_(0) {
   const std::string row_indent(static_cast<std::size_t>(std::max(indent, 0)), ' ');
   const std::string member_indent = row_indent + row_indent;
 
@@ -27,39 +38,49 @@ JsonRowsWriter::JsonRowsWriter(const std::vector<std::string_view>& header, int 
   object_open_ = row_indent + "{";
   object_close_ = "\n" + row_indent + "}";
 
-  // Per row: the fixed text of every member plus two quotes and a comma; per input byte a little
-  // room for escapes. A close estimate avoids copying a document of hundreds of megabytes.
-  std::size_t row_size = object_open_.size() + object_close_.size() + 2;
-  for (const Member& member : members_) row_size += member.prefix.size() + 3;
-  out_.reserve(input_size + input_size / 16 + expected_rows * row_size + 64);
-  out_ += '[';
+  // Separator, braces, and per member its prefix, a comma and "null" (the longest of a missing value).
+  row_fixed_size_ = 2 + object_open_.size() + object_close_.size();
+  for (const Member& member : members_) row_fixed_size_ += member.prefix.size() + 1 + 4;
+  out_ = OutputBuffer(estimated_output(input_size, expected_rows, row_fixed_size_));
+  out_.append("[");
 }
 
-void JsonRowsWriter::write_row(const std::vector<std::string_view>& fields) {
-  out_ += has_rows_ ? ",\n" : "\n";
+void JsonRowsWriter::write_row(const std::vector<CsvField>& fields) {
+  std::size_t bound = row_fixed_size_;
+  for (const CsvField& field : fields) bound += json_string_bound(field.text.size());
+  char* out = out_.room(bound);
+
+  out = OutputBuffer::copy(out, has_rows_ ? ",\n" : "\n");
   has_rows_ = true;
-  out_ += object_open_;
+  out = OutputBuffer::copy(out, object_open_);
   if (members_.empty()) {
-    out_ += '}';
+    *out++ = '}';
+    out_.commit(out);
     return;
   }
   bool first = true;
   for (const Member& member : members_) {
-    if (!first) out_ += ',';
+    if (!first) *out++ = ',';
     first = false;
-    out_ += member.prefix;
-    if (member.field_index < fields.size()) {
-      append_json_string(out_, fields[member.field_index]);
+    out = OutputBuffer::copy(out, member.prefix);
+    if (member.field_index >= fields.size()) {
+      out = OutputBuffer::copy(out, "null");
+    } else if (const CsvField& field = fields[member.field_index]; field.special) {
+      out = write_json_string(out, field.text);
     } else {
-      out_ += "null";
+      // Most values need no escape, which the reader already knows: copy them whole.
+      *out++ = '"';
+      out = OutputBuffer::copy(out, field.text);
+      *out++ = '"';
     }
   }
-  out_ += object_close_;
+  out = OutputBuffer::copy(out, object_close_);
+  out_.commit(out);
 }
 
 std::string JsonRowsWriter::finish() && {
-  out_ += has_rows_ ? "\n]" : "]";
-  return std::move(out_);
+  out_.append(has_rows_ ? "\n]" : "]");
+  return std::move(out_).finish();
 }
 
 }  // namespace convert_engine::detail

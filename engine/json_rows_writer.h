@@ -6,6 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "csv_reader.h"
+#include "output_buffer.h"
+
 namespace convert_engine::detail {
 
 // Builds the JSON document row by row into one string. Each row object has one member per distinct
@@ -18,7 +21,7 @@ class JsonRowsWriter {
                  std::size_t expected_rows);
 
   // Appends one row object for a record (fields beyond the header are ignored here).
-  void write_row(const std::vector<std::string_view>& fields);
+  void write_row(const std::vector<CsvField>& fields);
 
   // The finished document: "[]" without rows, else one object per row, no line break at the end.
   std::string finish() &&;
@@ -32,7 +35,8 @@ class JsonRowsWriter {
   std::vector<Member> members_;
   std::string object_open_;   // indentation and "{"
   std::string object_close_;  // line break, indentation and "}"
-  std::string out_;
+  std::size_t row_fixed_size_ = 0;  // the bytes of a row object that do not depend on the fields
+  OutputBuffer out_;
   bool has_rows_ = false;
 };
 

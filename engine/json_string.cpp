@@ -6,37 +6,49 @@ namespace {
 
 bool needs_escape(unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; }
 
-void append_escape(std::string& out, unsigned char c) {
+char* write_escape(char* out, unsigned char c) {
   static constexpr char HEX[] = "0123456789abcdef";
+  const auto two = [&](char second) {
+    out[0] = '\\';
+    out[1] = second;
+    return out + 2;
+  };
   switch (c) {
-    case '"': out += "\\\""; return;
-    case '\\': out += "\\\\"; return;
-    case '\n': out += "\\n"; return;
-    case '\r': out += "\\r"; return;
-    case '\t': out += "\\t"; return;
-    case '\b': out += "\\b"; return;
-    case '\f': out += "\\f"; return;
+    case '"': return two('"');
+    case '\\': return two('\\');
+    case '\n': return two('n');
+    case '\r': return two('r');
+    case '\t': return two('t');
+    case '\b': return two('b');
+    case '\f': return two('f');
     default: {
       const char unicode_escape[] = {'\\', 'u', '0', '0', HEX[c >> 4], HEX[c & 0xF]};
-      out.append(unicode_escape, sizeof unicode_escape);
+      std::char_traits<char>::copy(out, unicode_escape, sizeof unicode_escape);
+      return out + sizeof unicode_escape;
     }
   }
 }
 
 }  // namespace
 
-void append_json_string(std::string& out, std::string_view text) {
-  out.push_back('"');
-  std::size_t plain_from = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (!needs_escape(c)) continue;
-    out.append(text.data() + plain_from, i - plain_from);
-    append_escape(out, c);
-    plain_from = i + 1;
+char* write_json_string(char* out, std::string_view text) {
+  *out++ = '"';
+  for (const char c : text) {
+    if (needs_escape(static_cast<unsigned char>(c))) {
+      out = write_escape(out, static_cast<unsigned char>(c));
+    } else {
+      *out++ = c;
+    }
   }
-  out.append(text.data() + plain_from, text.size() - plain_from);
-  out.push_back('"');
+  *out++ = '"';
+  return out;
+}
+
+void append_json_string(std::string& out, std::string_view text) {
+  const std::size_t old_size = out.size();
+  out.resize(old_size + json_string_bound(text.size()));
+  const char* end = write_json_string(out.data() + old_size, text);
+  out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 }  // namespace convert_engine::detail

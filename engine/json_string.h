@@ -11,4 +11,11 @@ namespace convert_engine::detail {
 // (lowercase hex), and everything else, non-ASCII and DEL included, as it is.
 void append_json_string(std::string& out, std::string_view text);
 
+// The most bytes write_json_string can write for a text of `size` bytes.
+constexpr std::size_t json_string_bound(std::size_t size) { return 6 * size + 2; }
+
+// Writes `text` as a JSON string, escaped as above, to `out`, which has room for
+// json_string_bound(text.size()) bytes, and returns the end of what it wrote.
+char* write_json_string(char* out, std::string_view text);
+
 }  // namespace convert_engine::detail

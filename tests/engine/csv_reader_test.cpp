@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -9,11 +10,17 @@ namespace {
 
 using Records = std::vector<std::vector<std::string>>;
 
+using convert_engine::detail::CsvField;
+using convert_engine::detail::CsvReader;
+
 Records read_all(std::string_view text, char delim) {
-  convert_engine::detail::CsvReader reader(text, delim);
-  std::vector<std::string_view> fields;
+  CsvReader reader(text, delim);
+  std::vector<CsvField> fields;
   Records records;
-  while (reader.next_record(fields)) records.emplace_back(fields.begin(), fields.end());
+  while (reader.next_record(fields)) {
+    auto& record = records.emplace_back();
+    for (const CsvField& field : fields) record.emplace_back(field.text);
+  }
   return records;
 }
 
@@ -66,6 +73,50 @@ TEST(CsvReader, FieldsThatNeedUnquotingInOneRecordStayIntact) {
     expected[0].push_back(value + "\"");
   }
   EXPECT_EQ(read_all(text, ';'), expected);
+}
+
+// Random text from characters that matter to the reader and to JSON escaping, in runs long enough
+// to cross the vector widths.
+std::string random_csv(std::mt19937& random, std::size_t size) {
+  static constexpr std::string_view ALPHABET = "abcdefgh;;,,\t||\"\"\r\n\\\x01\x1f \xc3\xa4";
+  std::string text;
+  while (text.size() < size) {
+    const char c = ALPHABET[random() % ALPHABET.size()];
+    text.append(1 + random() % 40 < 36 ? 1 : 1 + random() % 70, c);
+  }
+  return text;
+}
+
+TEST(CsvReader, FastScanAgreesWithReferenceScan) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 300; ++round) {
+    const std::string text = random_csv(random, 1 + random() % 3000);
+    for (const char delim : {';', ',', '\t', '|'}) {
+      CsvReader fast(text, delim);
+      CsvReader reference(text, delim, convert_engine::detail::reference_scanner());
+      std::vector<CsvField> fast_fields;
+      std::vector<CsvField> reference_fields;
+      for (;;) {
+        const bool more = fast.next_record(fast_fields);
+        ASSERT_EQ(more, reference.next_record(reference_fields)) << "round " << round;
+        if (!more) break;
+        ASSERT_EQ(fast_fields.size(), reference_fields.size()) << "round " << round;
+        for (std::size_t i = 0; i < fast_fields.size(); ++i) {
+          ASSERT_EQ(fast_fields[i].text, reference_fields[i].text) << "round " << round;
+          ASSERT_EQ(fast_fields[i].special, reference_fields[i].special) << "round " << round;
+        }
+      }
+    }
+  }
+}
+
+TEST(CsvReader, SpecialMarksFieldsThatNeedJsonEscapes) {
+  CsvReader reader("plain;a\\b;\"q\"\"\";\"x\ny\";\x02;\"ok\"", ';');
+  std::vector<CsvField> fields;
+  ASSERT_TRUE(reader.next_record(fields));
+  std::vector<bool> special;
+  for (const CsvField& field : fields) special.push_back(field.special);
+  EXPECT_EQ(special, (std::vector<bool>{false, true, true, true, true, false}));
 }
 
 }  // namespace

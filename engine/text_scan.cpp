@@ -1,0 +1,126 @@
+#include "text_scan.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define ORDOLA_X86_64 1
+#endif
+
+namespace convert_engine::detail {
+
+namespace {
+
+bool is_special(char c) { return static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '\\'; }
+
+FieldScan scan_unquoted_field_plain(const char* from, const char* end, char delim) {
+  bool special = false;
+  for (const char* p = from; p < end; ++p) {
+    if (*p == delim || *p == '\n' || *p == '\r') return {p, special};
+    special |= is_special(*p);
+  }
+  return {end, special};
+}
+
+bool has_special_plain(const char* begin, const char* end) {
+  for (const char* p = begin; p < end; ++p) {
+    if (is_special(*p)) return true;
+  }
+  return false;
+}
+
+#ifdef ORDOLA_X86_64
+
+// Bytes up to 0x1F are exactly those whose unsigned maximum with 0x1F is 0x1F.
+inline __m128i special_bytes_sse2(__m128i bytes) {
+  const __m128i low = _mm_set1_epi8(0x1F);
+  return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))),
+                      _mm_cmpeq_epi8(_mm_max_epu8(bytes, low), low));
+}
+
+FieldScan scan_unquoted_field_sse2(const char* from, const char* end, char delim) {
+  const __m128i delims = _mm_set1_epi8(delim);
+  const __m128i lfs = _mm_set1_epi8('\n');
+  const __m128i crs = _mm_set1_epi8('\r');
+  bool special = false;
+  const char* p = from;
+  for (; end - p >= 16; p += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const auto stops = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+        _mm_cmpeq_epi8(bytes, delims), _mm_or_si128(_mm_cmpeq_epi8(bytes, lfs), _mm_cmpeq_epi8(bytes, crs)))));
+    const auto specials = static_cast<unsigned>(_mm_movemask_epi8(special_bytes_sse2(bytes)));
+    if (stops != 0) {
+      const unsigned before_stop = (1u << __builtin_ctz(stops)) - 1;
+      return {p + __builtin_ctz(stops), special || (specials & before_stop) != 0};
+    }
+    special |= specials != 0;
+  }
+  const FieldScan tail = scan_unquoted_field_plain(p, end, delim);
+  return {tail.stop, special || tail.special};
+}
+
+bool has_special_sse2(const char* begin, const char* end) {
+  const char* p = begin;
+  for (; end - p >= 16; p += 16) {
+    if (_mm_movemask_epi8(special_bytes_sse2(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)))) != 0) return true;
+  }
+  return has_special_plain(p, end);
+}
+
+__attribute__((target("avx2"))) inline __m256i special_bytes_avx2(__m256i bytes) {
+  const __m256i low = _mm256_set1_epi8(0x1F);
+  return _mm256_or_si256(
+      _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('"')), _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\\'))),
+      _mm256_cmpeq_epi8(_mm256_max_epu8(bytes, low), low));
+}
+
+__attribute__((target("avx2"))) FieldScan scan_unquoted_field_avx2(const char* from, const char* end, char delim) {
+  const __m256i delims = _mm256_set1_epi8(delim);
+  const __m256i lfs = _mm256_set1_epi8('\n');
+  const __m256i crs = _mm256_set1_epi8('\r');
+  bool special = false;
+  const char* p = from;
+  for (; end - p >= 32; p += 32) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const auto stops = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_or_si256(
+        _mm256_cmpeq_epi8(bytes, delims), _mm256_or_si256(_mm256_cmpeq_epi8(bytes, lfs), _mm256_cmpeq_epi8(bytes, crs)))));
+    const auto specials = static_cast<unsigned>(_mm256_movemask_epi8(special_bytes_avx2(bytes)));
+    if (stops != 0) {
+      const unsigned first = static_cast<unsigned>(__builtin_ctz(stops));
+      const unsigned before_stop = first == 0 ? 0u : (~0u >> (32 - first));
+      return {p + first, special || (specials & before_stop) != 0};
+    }
+    special |= specials != 0;
+  }
+  const FieldScan tail = scan_unquoted_field_sse2(p, end, delim);
+  return {tail.stop, special || tail.special};
+}
+
+__attribute__((target("avx2"))) bool has_special_avx2(const char* begin, const char* end) {
+  const char* p = begin;
+  for (; end - p >= 32; p += 32) {
+    if (_mm256_movemask_epi8(special_bytes_avx2(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)))) != 0) {
+      return true;
+    }
+  }
+  return has_special_sse2(p, end);
+}
+
+#endif
+
+constexpr TextScanner PLAIN{scan_unquoted_field_plain, has_special_plain};
+
+}  // namespace
+
+const TextScanner& reference_scanner() { return PLAIN; }
+
+const TextScanner& fastest_scanner() {
+#ifdef ORDOLA_X86_64
+  static constexpr TextScanner SSE2{scan_unquoted_field_sse2, has_special_sse2};
+  static constexpr TextScanner AVX2{scan_unquoted_field_avx2, has_special_avx2};
+  static const TextScanner& chosen = __builtin_cpu_supports("avx2") ? AVX2 : SSE2;
+  return chosen;
+#else
+  return PLAIN;
+#endif
+}
+
+}  // namespace convert_engine::detail
