@@ -1,12 +1,194 @@
-// Placeholder until the JSON side lands: it links, and refuses every call.
-#include <stdexcept>
+// JSON to CSV: read, parse, find the record list, gather the columns, write the records.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "convert_engine.h"
+#include "csv_writer.h"
+#include "input_file.h"
+#include "json_compact.h"
+#include "json_document.h"
+#include "json_parser.h"
+#include "number_format.h"
+#include "utf8.h"
 
 namespace convert_engine {
 
-std::string json_to_csv(const std::filesystem::path&, char) {
-  throw std::runtime_error("JSON nach CSV ist in dieser Fassung noch nicht eingebaut.");
+namespace {
+
+using detail::JsonDocument;
+using detail::JsonKind;
+
+constexpr std::size_t NO_VALUE = SIZE_MAX;
+// Code points of the compact form of the first non-object shown in the message.
+constexpr std::size_t EXAMPLE_LENGTH = 40;
+
+// The elements that become records: [first, end) stepped through with JsonDocument::end. A single
+// object standing for itself is the range of that one node.
+struct RecordList {
+  std::size_t first;
+  std::size_t end;
+};
+
+bool is_list_of_objects(const JsonDocument& doc, std::size_t array) {
+  const std::size_t end = doc.end(array);
+  if (end == array + 1) return false;
+  for (std::size_t element = array + 1; element < end; element = doc.end(element)) {
+    if (doc.kind(element) != JsonKind::object) return false;
+  }
+  return true;
+}
+
+RecordList find_record_list(const JsonDocument& doc) {
+  const std::size_t root = JsonDocument::ROOT;
+  if (doc.kind(root) == JsonKind::object) {
+    const std::size_t end = doc.end(root);
+    for (std::size_t name = doc.first_member(root); name < end; name = doc.next_member(name, end)) {
+      const std::size_t value = doc.value(name + 1);
+      if (doc.kind(value) == JsonKind::array && is_list_of_objects(doc, value))
+        return {value + 1, doc.end(value)};
+    }
+    return {root, end};
+  }
+  if (doc.kind(root) != JsonKind::array) {
+    throw InputFault(
+        R"(JSON muss eine Liste von Objekten sein, z. B. [{"Name": "Mueller", "Betrag": "1,50"}].)");
+  }
+  if (doc.end(root) == root + 1) throw InputFault("Die JSON-Liste ist leer - nichts zu konvertieren.");
+  return {root + 1, doc.end(root)};
+}
+
+void check_all_objects(const JsonDocument& doc, RecordList records) {
+  std::size_t not_objects = 0;
+  std::size_t first = NO_VALUE;
+  for (std::size_t element = records.first; element < records.end; element = doc.end(element)) {
+    if (doc.kind(element) == JsonKind::object) continue;
+    if (first == NO_VALUE) first = element;
+    ++not_objects;
+  }
+  if (not_objects == 0) return;
+
+  // The example needs only its first characters, so the compact form stops after as many bytes as
+  // they can take and is then cut by code points.
+  std::string example;
+  detail::CompactWriter(doc).append(example, first, EXAMPLE_LENGTH * 4);
+  std::size_t cut = 0;
+  for (std::size_t code_points = 0; cut < example.size(); ++cut) {
+    if (detail::starts_code_point(example[cut]) && code_points++ == EXAMPLE_LENGTH) break;
+  }
+  example.resize(cut);
+  throw InputFault("JSON-Liste enthaelt " + std::to_string(not_objects) +
+                   " Eintraege, die keine Objekte (Schluessel: Wert) sind, z. B. " + example +
+                   R"(. Erwartet: [{"Spalte": "Wert", ...}, ...])");
+}
+
+// The columns in order of first appearance, with an index beside the list so that many distinct names
+// stay linear.
+class Columns {
+ public:
+  const std::vector<std::string_view>& names() const { return names_; }
+
+  // The column of `name`, added when new. `guess` is tried first: members mostly come in the order of
+  // the columns, and a comparison is cheaper than a hash.
+  std::size_t column_of(std::string_view name, std::size_t guess) {
+    if (guess < names_.size() && names_[guess] == name) return guess;
+    const auto [it, added] = index_.try_emplace(name, names_.size());
+    if (added) names_.push_back(name);
+    return it->second;
+  }
+
+ private:
+  std::vector<std::string_view> names_;
+  std::unordered_map<std::string_view, std::size_t> index_;
+};
+
+// Calls `visit(column, value)` for each member of `object`, with the value's node.
+template <typename Visit>
+void for_each_member(const JsonDocument& doc, std::size_t object, Columns& columns, Visit visit) {
+  const std::size_t end = doc.end(object);
+  std::size_t guess = 0;
+  for (std::size_t name = doc.first_member(object); name < end; name = doc.next_member(name, end)) {
+    const std::size_t column = columns.column_of(doc.text(name), guess);
+    visit(column, doc.value(name + 1));
+    guess = column + 1;
+  }
+}
+
+class CellWriter {
+ public:
+  CellWriter(const JsonDocument& doc, detail::CsvWriter& csv) : doc_(doc), csv_(csv), compact_(doc) {}
+
+  void cell(std::size_t value) {
+    if (value == NO_VALUE) {
+      csv_.field({});
+      return;
+    }
+    switch (doc_.kind(value)) {
+      case JsonKind::null:
+        csv_.field({});
+        break;
+      case JsonKind::boolean_false:
+        csv_.field("False");
+        break;
+      case JsonKind::boolean_true:
+        csv_.field("True");
+        break;
+      case JsonKind::integer:
+      case JsonKind::string:
+        csv_.field(doc_.text(value));
+        break;
+      case JsonKind::real:
+        csv_.field(detail::format_double(doc_.real(value), detail::DoubleStyle::cell).view());
+        break;
+      default:
+        nested_.clear();
+        compact_.append(nested_, value);
+        csv_.field(nested_);
+        break;
+    }
+  }
+
+ private:
+  const JsonDocument& doc_;
+  detail::CsvWriter& csv_;
+  detail::CompactWriter compact_;
+  std::string nested_;
+};
+
+}  // namespace
+
+std::string json_to_csv(const std::filesystem::path& path, char delim) {
+  const detail::InputFile file = detail::read_utf8_file(path, "UTF-8");
+  const JsonDocument doc = detail::parse_json(file.text());
+  const RecordList records = find_record_list(doc);
+  check_all_objects(doc, records);
+
+  Columns columns;
+  for (std::size_t object = records.first; object < records.end; object = doc.end(object)) {
+    for_each_member(doc, object, columns, [](std::size_t, std::size_t) {});
+  }
+  const std::vector<std::string_view>& names = columns.names();
+
+  // Without names repeated on every line the CSV text is mostly shorter than its JSON source.
+  std::string out;
+  out.reserve(file.text().size() + 64);
+  detail::CsvWriter csv(out, delim);
+  for (const std::string_view name : names) csv.field(name);
+  csv.end_record();
+
+  CellWriter cells(doc, csv);
+  std::vector<std::size_t> row(names.size());
+  for (std::size_t object = records.first; object < records.end; object = doc.end(object)) {
+    std::fill(row.begin(), row.end(), NO_VALUE);
+    for_each_member(doc, object, columns,
+                    [&row](std::size_t column, std::size_t value) { row[column] = value; });
+    for (const std::size_t value : row) cells.cell(value);
+    csv.end_record();
+  }
+  return out;
 }
 
 }  // namespace convert_engine

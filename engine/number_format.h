@@ -1,0 +1,26 @@
+// The text forms of doubles in cells and in compact JSON.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+namespace convert_engine::detail {
+
+enum class DoubleStyle {
+  cell,  // nan, inf, -inf
+  json,  // NaN, Infinity, -Infinity
+};
+
+struct DoubleText {
+  std::array<char, 32> chars;
+  std::size_t size;
+  std::string_view view() const { return {chars.data(), size}; }
+};
+
+// The shortest decimal form that reads back as `value`. Plain when 0.0001 <= |value| < 1e16, then always
+// with a point and a digit after it (1.5, 100000.0); otherwise significant digits, "e", sign and at least
+// two exponent digits (1e-05, 1.5e+16). Zero is 0.0 or -0.0.
+DoubleText format_double(double value, DoubleStyle style);
+
+}  // namespace convert_engine::detail
