@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Times Ordola's conversions against the floor (reading the input and writing an output of the same
+# size), `wc -l`, and the tools users would pick instead, on generated inputs of SIZE_MB (100) MB.
+# Prints a table of medians, ratios and peak memory. Installs its peers from Debian when missing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+SIZE_MB=${SIZE_MB:-100}
+RUNS=${RUNS:-7}
+PEER_RUNS=${PEER_RUNS:-3}
+WORK=${WORK:-/tmp/ordola-compare}
+
+missing=()
+for package in hyperfine miller sqlite3 python3 time; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Es fehlen Debian-Pakete: ${missing[*]} (bitte als root ausfuehren)" >&2
+    exit 1
+  fi
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DORDOLA_BUILD_BENCH=ON \
+  -DORDOLA_BUILD_APP=OFF -DORDOLA_BUILD_TESTS=OFF > /dev/null
+cmake --build build-bench -j2 --target ordola_convert ordola_generate > /dev/null
+convert=$PWD/build-bench/bench/ordola_convert
+peers=$PWD/bench/peers
+
+mkdir -p "$WORK"
+cd "$WORK"
+echo "Erzeuge ${SIZE_MB}-MB-Eingaben in $WORK ..."
+"$OLDPWD/build-bench/bench/ordola_generate" csv "$SIZE_MB" in.csv 42
+"$OLDPWD/build-bench/bench/ordola_generate" json "$SIZE_MB" in.json 42
+"$convert" csv2json in.csv expected.json ';'
+"$convert" json2csv in.json expected.csv
+checker="python3 $OLDPWD/bench/check_output.py"
+
+c2j_floor='cat in.csv > /dev/null; cat expected.json > out.floor'
+j2c_floor='cat in.json > /dev/null; cat expected.csv > out.floor'
+declare -A commands=(
+  ["CSV → JSON: floor"]=$c2j_floor
+  ["CSV → JSON: wc -l"]='wc -l in.csv > /dev/null'
+  ["CSV → JSON: Ordola"]="$convert csv2json in.csv out.ordola.json ';'"
+  ["CSV → JSON: sqlite3"]="sqlite3 :memory: -cmd '.mode csv' -cmd '.separator ;' '.import in.csv t' '.mode json' 'select * from t' > out.sqlite.json"
+  ["CSV → JSON: Miller"]="mlr --icsv --ifs ';' --ojson cat in.csv > out.miller.json"
+  ["CSV → JSON: Python"]="python3 $peers/csv_to_json.py in.csv out.python.json"
+  ["JSON → CSV: floor"]=$j2c_floor
+  ["JSON → CSV: wc -l"]='wc -l in.json > /dev/null'
+  ["JSON → CSV: Ordola"]="$convert json2csv in.json out.ordola.csv"
+  ["JSON → CSV: Python"]="python3 $peers/json_to_csv.py in.json out.python.csv"
+  ["JSON → CSV: Miller"]="mlr --ijson --ocsv --ofs ';' flatten then unsparsify in.json > out.miller.csv"
+)
+
+# What each converter writes, and how many records a complete output holds.
+declare -A outputs=(
+  ["CSV → JSON: Ordola"]=out.ordola.json ["CSV → JSON: sqlite3"]=out.sqlite.json
+  ["CSV → JSON: Miller"]=out.miller.json ["CSV → JSON: Python"]=out.python.json
+  ["JSON → CSV: Ordola"]=out.ordola.csv ["JSON → CSV: Python"]=out.python.csv ["JSON → CSV: Miller"]=out.miller.csv
+)
+declare -A complete=(["json"]=$($checker json expected.json) ["csv"]=$($checker csv expected.csv))
+
+echo "Pruefe, dass jedes Werkzeug die ganze Datei umsetzt, und messe den Speicher ..."
+: > peaks.tsv
+for name in "${!commands[@]}"; do
+  /usr/bin/time -f '%M' -o peak.txt bash -c "${commands[$name]}"
+  printf '%s\t%s\n' "$name" "$(tail -n 1 peak.txt)" >> peaks.tsv
+  out=${outputs[$name]:-}
+  if [ -n "$out" ]; then
+    got=$($checker "${out##*.}" "$out")
+    if [ "$got" != "${complete[${out##*.}]}" ]; then
+      echo "$name: unvollstaendige Ausgabe ($got statt ${complete[${out##*.}]} Datensaetze)" >&2
+      exit 1
+    fi
+  fi
+done
+
+run_task() {  # task, then its tools; the fast ones get more runs than the slow peers
+  local task=$1
+  shift
+  local fast=() slow=()
+  for tool in "$@"; do
+    case "$tool" in
+      floor | "wc -l" | Ordola) fast+=(-n "$task: $tool" "${commands[$task: $tool]}") ;;
+      *) slow+=(-n "$task: $tool" "${commands[$task: $tool]}") ;;
+    esac
+  done
+  hyperfine --style none --warmup 1 --runs "$RUNS" --export-json "fast-$task.json" "${fast[@]}" > /dev/null
+  hyperfine --style none --runs "$PEER_RUNS" --export-json "slow-$task.json" "${slow[@]}" > /dev/null
+  python3 - "fast-$task.json" "slow-$task.json" "$task.json" <<'PY'
+import json, sys
+merged = json.load(open(sys.argv[1]))
+merged["results"] += json.load(open(sys.argv[2]))["results"]
+json.dump(merged, open(sys.argv[3], "w"))
+PY
+}
+
+echo "Messe (hyperfine, ${RUNS} Laeufe, Vergleichswerkzeuge ${PEER_RUNS}) ..."
+run_task "CSV → JSON" floor "wc -l" Ordola sqlite3 Miller Python
+run_task "JSON → CSV" floor "wc -l" Ordola Python Miller
+echo
+python3 "$OLDPWD/bench/report.py" peaks.tsv "CSV → JSON.json" "JSON → CSV.json"
+echo
+echo "Eingaben: in.csv $(du -m in.csv | cut -f1) MB, in.json $(du -m in.json | cut -f1) MB;" \
+  "Ausgaben: expected.json $(du -m expected.json | cut -f1) MB, expected.csv $(du -m expected.csv | cut -f1) MB"

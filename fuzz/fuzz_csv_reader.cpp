@@ -1,0 +1,99 @@
+// The CSV reader and the row objects built from it.
+// Oracles: records read from the input, written by our CSV writer and read back, come back identical;
+// and the JSON document built from them parses back to one object per data record holding exactly the
+// values the records paired with the header.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "convert_engine.h"
+#include "csv_reader.h"
+#include "csv_writer.h"
+#include "fuzz_input.h"
+#include "json_parser.h"
+#include "json_rows_writer.h"
+#include "utf8.h"
+
+namespace {
+
+using namespace convert_engine::detail;
+using Records = std::vector<std::vector<std::string>>;
+
+Records read_all(std::string_view text, char delim) {
+  CsvReader reader(text, delim);
+  std::vector<CsvField> fields;
+  Records records;
+  while (reader.next_record(fields)) {
+    auto& record = records.emplace_back();
+    for (const CsvField& field : fields) record.emplace_back(field.text);
+  }
+  return records;
+}
+
+std::string write_all(const Records& records, char delim) {
+  std::string text;
+  CsvWriter writer(text, delim);
+  for (const auto& record : records) {
+    for (const std::string& field : record) writer.field(field);
+    writer.end_record();
+  }
+  return text;
+}
+
+void check_rows(const Records& records) {
+  if (records.empty()) return;
+  const std::vector<std::string_view> header(records[0].begin(), records[0].end());
+  JsonRowsWriter writer(header, 2, 0, 0);
+  std::vector<const std::vector<std::string>*> rows;
+  std::vector<CsvField> fields;
+  for (std::size_t i = 1; i < records.size(); ++i) {
+    if (records[i].empty()) continue;
+    fields.clear();
+    for (const std::string& field : records[i]) {
+      fields.push_back({field, fastest_scanner().has_special(field.data(), field.data() + field.size())});
+    }
+    writer.write_row(fields);
+    rows.push_back(&records[i]);
+  }
+  const std::string json = std::move(writer).finish();
+  const JsonDocument doc = parse_json(json);
+
+  // The value a name should hold: the field paired with its last occurrence in the header.
+  std::unordered_map<std::string_view, std::size_t> last_index;
+  for (std::size_t i = 0; i < header.size(); ++i) last_index[header[i]] = i;
+
+  ordola_fuzz::check(doc.kind(JsonDocument::ROOT) == JsonKind::array, "document is an array");
+  std::size_t row = 0;
+  for (std::size_t element = 1; element < doc.end(JsonDocument::ROOT); element = doc.end(element), ++row) {
+    ordola_fuzz::check(row < rows.size() && doc.kind(element) == JsonKind::object, "one object per row");
+    std::size_t members = 0;
+    for (std::size_t name = doc.first_member(element); name < doc.end(element);
+         name = doc.next_member(name, doc.end(element)), ++members) {
+      const std::size_t field = last_index.at(doc.text(name));
+      const std::size_t value = doc.value(name + 1);
+      if (field < rows[row]->size()) {
+        ordola_fuzz::check(doc.kind(value) == JsonKind::string && doc.text(value) == (*rows[row])[field],
+                           "member holds its field");
+      } else {
+        ordola_fuzz::check(doc.kind(value) == JsonKind::null, "missing field is null");
+      }
+    }
+    ordola_fuzz::check(members == last_index.size(), "one member per distinct name");
+  }
+  ordola_fuzz::check(row == rows.size(), "every row written");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0 || size > ordola_fuzz::INPUT_LIMIT) return 0;
+  const char delim = convert_engine::TRENNER[data[0] % convert_engine::TRENNER.size()];
+  const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
+
+  const Records records = read_all(text, delim);
+  ordola_fuzz::check(read_all(write_all(records, delim), delim) == records, "write then read gives the records");
+  if (first_invalid_utf8(text) == text.size()) check_rows(records);
+  return 0;
+}

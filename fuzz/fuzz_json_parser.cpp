@@ -1,0 +1,39 @@
+// The JSON parser. Oracles: any input ends in a document or an InputFault with a German message; the
+// compact form of a parsed document, parsed again, gives the same compact form.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "convert_engine.h"
+#include "fuzz_input.h"
+#include "json_compact.h"
+#include "json_parser.h"
+#include "utf8.h"
+
+namespace {
+
+using namespace convert_engine::detail;
+
+std::string compact_form(const JsonDocument& doc) {
+  std::string out;
+  CompactWriter(doc).append(out, JsonDocument::ROOT);
+  return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size > ordola_fuzz::INPUT_LIMIT) return 0;
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  // The engine checks UTF-8 before it parses.
+  if (first_invalid_utf8(text) != size) return 0;
+  std::string first;
+  try {
+    first = compact_form(parse_json(text));
+  } catch (const convert_engine::InputFault& fault) {
+    ordola_fuzz::check(std::string_view(fault.what()).starts_with("Keine gueltige JSON-Datei: "), "syntax message");
+    return 0;
+  }
+  ordola_fuzz::check(compact_form(parse_json(first)) == first, "compact form is a fixed point");
+  return 0;
+}
