@@ -1,0 +1,27 @@
+// Start-up: German Qt texts, the per-user folders, the themed window, the event loop.
+#include <QApplication>
+#include <QWidget>
+
+#include "app.h"
+#include "ordola_version.h"
+#include "qt_dialogs.h"
+#include "theme.h"
+#include "translations.h"
+#include "user_folders.h"
+
+int main(int argc, char* argv[]) {
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Ordola"));
+  QApplication::setApplicationVersion(QStringLiteral(ORDOLA_VERSION));
+  QApplication::setOrganizationName(QStringLiteral("BrunnWald"));
+
+  ordola::install_german_translations(application);
+  ordola::settle_user_folders(ordola::this_host());
+  ordola::apply_dark_theme(application);
+
+  QWidget root;
+  ordola::QtDialogs dialogs(&root);
+  ordola::App app(&root, dialogs);
+  root.show();
+  return QApplication::exec();
+}

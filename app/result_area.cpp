@@ -1,0 +1,95 @@
+#include "result_area.h"
+
+#include <QColor>
+#include <QCoreApplication>
+#include <QFontDatabase>
+#include <QScrollBar>
+
+#include "area_accessible.h"
+
+namespace ordola {
+
+namespace {
+
+const QColor BACKGROUND(0x1b, 0x1f, 0x2a);
+const QColor FOREGROUND(0xe6, 0xec, 0xf5);
+const QColor SELECTION(0x3a, 0x4a, 0x66);
+
+// Pieces of at most this size go in between two repaints of a large text.
+constexpr std::size_t PIECE = std::size_t{8} << 20;
+
+// Length of the piece of `text` that starts at `at`: at most PIECE bytes, never ending inside a
+// UTF-8 sequence, so that a repaint between pieces never shows half a character.
+std::size_t piece_length(std::string_view text, std::size_t at) {
+  std::size_t end = at + PIECE;
+  if (end >= text.size()) return text.size() - at;
+  for (int back = 0; back < 3 && (static_cast<unsigned char>(text[end]) & 0xc0) == 0x80; ++back) --end;
+  return end - at;
+}
+
+}  // namespace
+
+ResultArea::ResultArea(QWidget* parent) : QsciScintilla(parent) {
+  // Screen readers get a view of the area that reads the text when asked, see area_accessible.h.
+  install_area_accessible_factory();
+
+  setUtf8(true);
+  SendScintilla(SCI_SETWRAPMODE, SC_WRAP_NONE);
+  // Nobody listens to change notifications, and each one would copy the changed text.
+  SendScintilla(SCI_SETMODEVENTMASK, 0UL);
+  SendScintilla(SCI_SETEOLMODE, SC_EOL_LF);
+
+  const QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  SendScintilla(SCI_STYLESETFONT, STYLE_DEFAULT, mono.family().toUtf8().constData());
+  SendScintilla(SCI_STYLESETSIZE, STYLE_DEFAULT, mono.pointSize() > 0 ? mono.pointSize() : 10);
+  SendScintilla(SCI_STYLESETBACK, STYLE_DEFAULT, BACKGROUND);
+  SendScintilla(SCI_STYLESETFORE, STYLE_DEFAULT, FOREGROUND);
+  SendScintilla(SCI_STYLECLEARALL);
+  SendScintilla(SCI_SETCARETFORE, FOREGROUND);
+  SendScintilla(SCI_SETSELBACK, 1, SELECTION);
+  SendScintilla(SCI_SETSELFORE, 1, FOREGROUND);
+
+  for (unsigned long margin = 0; margin < 5; ++margin) SendScintilla(SCI_SETMARGINWIDTHN, margin, 0L);
+  SendScintilla(SCI_SETMARGINLEFT, 0UL, 6L);
+
+  // The horizontal scroll bar follows the widest line drawn so far, so it stays hidden while the
+  // text fits instead of offering a fixed 2000 pixels.
+  SendScintilla(SCI_SETSCROLLWIDTH, 1UL);
+  SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1UL);
+}
+
+void ResultArea::show_text(std::string_view text) {
+  SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
+  SendScintilla(SCI_CLEARALL);
+  SendScintilla(SCI_EMPTYUNDOBUFFER);
+  SendScintilla(SCI_SETSCROLLWIDTH, 1UL);
+  // Room for the text and some typing: reserving exactly the text's size would make the first
+  // keystroke reallocate the whole buffer.
+  SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(text.size() + text.size() / 16 + 65536));
+
+  const bool large = text.size() > PIECE;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t n = piece_length(text, at);
+    // APPENDTEXT takes a length, so a NUL goes in like any other byte (setText() would stop there).
+    SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(n), text.data() + at);
+    at += n;
+    if (large && at < text.size()) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  }
+
+  SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
+  SendScintilla(SCI_SETSAVEPOINT);
+  // Typed line breaks match the result: CR LF in CSV text, LF in JSON.
+  const std::size_t lf = text.find('\n');
+  const bool crlf = lf != std::string_view::npos && lf > 0 && text[lf - 1] == '\r';
+  SendScintilla(SCI_SETEOLMODE, crlf ? SC_EOL_CRLF : SC_EOL_LF);
+  SendScintilla(SCI_GOTOPOS, 0UL);
+}
+
+std::string_view ResultArea::bytes() const {
+  const auto* data = static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
+  const long length = SendScintilla(SCI_GETLENGTH);
+  if (data == nullptr || length <= 0) return {};
+  return {data, static_cast<std::size_t>(length)};
+}
+
+}  // namespace ordola

@@ -1,0 +1,30 @@
+// The result text area: an editable QsciScintilla tuned to show results of a few hundred megabytes
+// quickly and byte for byte (UTF-8, no lexer, no wrapping, no change notifications).
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include <Qsci/qsciscintilla.h>
+
+namespace ordola {
+
+class ResultArea : public QsciScintilla {
+  Q_OBJECT
+
+ public:
+  // The largest text show_text() takes; the widget's positions are 32-bit on some platforms.
+  static constexpr std::size_t MAX_BYTES = std::size_t{1} << 30;
+
+  explicit ResultArea(QWidget* parent = nullptr);
+
+  // Replaces the whole content with `text` (UTF-8, at most MAX_BYTES), every byte kept as it is,
+  // NUL and lone CR included. A large text goes in piece by piece with the window repainted in
+  // between (user input waits until the end). The load itself cannot be undone; later edits can.
+  void show_text(std::string_view text);
+
+  // The whole content as UTF-8, without a copy. Valid until the content next changes.
+  std::string_view bytes() const;
+};
+
+}  // namespace ordola

@@ -1,0 +1,532 @@
+// The window's commands through the scripted seam: layout, both conversions with their failures,
+// copy and save with the trimming by lines, the save dialog's extension and failures.
+// Tests that run j2c need the engine's JSON side (json_to_csv); they are marked "JSON side".
+#include <memory>
+#include <string>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app.h"
+#include "hand_on.h"
+#include "result_area.h"
+#include "scripted_dialogs.h"
+#include "theme.h"
+#include "translations.h"
+
+using ordola::App;
+
+namespace {
+
+std::string bytes_of(const QByteArray& a) { return a.toStdString(); }
+
+// Byte strings compare as QByteArray so that a failing QCOMPARE prints both sides.
+QByteArray ba(std::string_view s) { return QByteArray(s.data(), static_cast<qsizetype>(s.size())); }
+
+QByteArray read_all(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<nicht lesbar>");
+}
+
+// The JSON document of the engine's layout for one object per row, members in the given order.
+QByteArray json_rows(const QList<QList<QPair<QByteArray, QByteArray>>>& rows) {
+  if (rows.isEmpty()) return "[]";
+  QByteArray out = "[\n";
+  for (qsizetype r = 0; r < rows.size(); ++r) {
+    out += "  {\n";
+    for (qsizetype m = 0; m < rows[r].size(); ++m) {
+      out += "    \"" + rows[r][m].first + "\": \"" + rows[r][m].second + "\"";
+      out += m + 1 < rows[r].size() ? ",\n" : "\n";
+    }
+    out += r + 1 < rows.size() ? "  },\n" : "  }\n";
+  }
+  return out + "]";
+}
+
+}  // namespace
+
+class AppTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir dir_;
+  std::unique_ptr<QWidget> root_;
+  std::unique_ptr<ScriptedDialogs> dialogs_;
+  std::unique_ptr<App> app_;
+
+  QString write_file(const QString& name, const QByteArray& content) {
+    const QString path = dir_.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
+      qFatal("cannot write %s", qPrintable(path));
+    return path;
+  }
+
+  QPushButton* button(const QString& text) const {
+    for (auto* b : root_->findChildren<QPushButton*>()) {
+      if (b->text() == text) return b;
+    }
+    return nullptr;
+  }
+
+  // Runs a command by the name the data rows use.
+  void run(const QString& command) {
+    if (command == "c2j")
+      app_->c2j();
+    else if (command == "j2c")
+      app_->j2c();
+    else if (command == "copy")
+      app_->copy();
+    else if (command == "save")
+      app_->save();
+    else
+      QFAIL("unknown command");
+  }
+
+  // Converts `csv` successfully and forgets what the seam saw on the way.
+  void earlier_result(const QByteArray& csv) {
+    dialogs_->answers = {write_file("vorher.csv", csv)};
+    app_->c2j();
+    QCOMPARE(dialogs_->log(), QStringList{"open|CSV|*.csv"});
+    QVERIFY(!app_->result.empty());
+    dialogs_->shown.clear();
+  }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(dir_.isValid());
+    QVERIFY(ordola::install_german_translations(*QCoreApplication::instance()));
+    ordola::apply_dark_theme(*qobject_cast<QApplication*>(QCoreApplication::instance()));
+  }
+
+  void init() {
+    root_ = std::make_unique<QWidget>();
+    dialogs_ = std::make_unique<ScriptedDialogs>();
+    app_ = std::make_unique<App>(root_.get(), *dialogs_);
+  }
+
+  void cleanup() {
+    QCOMPARE(dialogs_->unexpected, 0);
+    app_.reset();
+    root_.reset();
+    dialogs_.reset();
+  }
+
+  void layout() {
+    root_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(root_.get()));
+
+    QCOMPARE(root_->windowTitle(), QString::fromUtf8("Ordola 1.1.1 \u2014 BrunnWald"));
+    QCOMPARE(root_->size(), QSize(820, 600));
+    QVERIFY(app_->root == root_.get());
+    QVERIFY(app_->result.empty());
+    QCOMPARE(app_->ext, QString(".json"));
+    QVERIFY(app_->out->bytes().empty());
+
+    QStringList entries;
+    for (int i = 0; i < app_->trenner->count(); ++i) entries << app_->trenner->itemText(i);
+    QCOMPARE(entries, (QStringList{"automatisch", "Semikolon ;", "Komma ,", "Tabulator", "Strich |"}));
+    QCOMPARE(app_->trenner->currentText(), QString("automatisch"));
+    QVERIFY(!app_->trenner->isEditable());
+
+    QPushButton* to_json = button("CSV -> JSON");
+    QPushButton* to_csv = button("JSON -> CSV");
+    QPushButton* copy = button("Kopieren");
+    QPushButton* save = button("Ergebnis speichern");
+    QLabel* label = root_->findChild<QLabel*>();
+    QVERIFY(to_json && to_csv && copy && save && label);
+    QCOMPARE(label->text(), QString("Trenner:"));
+    QCOMPARE(to_json->property("role").toString(), QString("primary"));
+    QCOMPARE(to_csv->property("role").toString(), QString("primary"));
+    QCOMPARE(save->property("role").toString(), QString("success"));
+    QCOMPARE(copy->property("role").toString(), QString("secondary"));
+
+    // Positions in the window: the bar's margins, the gaps the layout asks for, the area below.
+    const auto rect = [&](QWidget* w) { return QRect(w->mapTo(root_.get(), QPoint(0, 0)), w->size()); };
+    const QRect a = rect(to_json), b = rect(to_csv), l = rect(label), t = rect(app_->trenner);
+    const QRect c = rect(copy), s = rect(save), o = rect(app_->out);
+    QCOMPARE(a.left(), 12);
+    QCOMPARE(a.top(), 10);
+    QCOMPARE(b.left() - a.right() - 1, 6);
+    QCOMPARE(l.left() - b.right() - 1, 6 + 10);
+    QCOMPARE(t.left() - l.right() - 1, 2);
+    QVERIFY(c.left() > t.right());
+    QCOMPARE(s.left() - c.right() - 1, 6);
+    QCOMPARE(s.right(), 820 - 12 - 1);
+    QCOMPARE(o.left(), 12);
+    QCOMPARE(o.right(), 820 - 12 - 1);
+    QCOMPARE(o.top(), std::max({a.bottom(), t.bottom(), s.bottom()}) + 1 + 10 + 8);
+    QCOMPARE(o.bottom(), 600 - 8 - 1);
+
+    // The area follows the window.
+    root_->resize(1000, 700);
+    QTRY_COMPARE(rect(app_->out).bottom(), 700 - 8 - 1);
+    QCOMPARE(rect(app_->out).right(), 1000 - 12 - 1);
+
+    // The style sheet gives each role its own colour (sampled inside the border, left of the text).
+    const auto fill = [](QPushButton* w) { return w->grab().toImage().pixelColor(4, w->height() / 2); };
+    QCOMPARE(fill(to_json), fill(to_csv));
+    QVERIFY(fill(to_json) != fill(save));
+    QVERIFY(fill(to_json) != fill(copy));
+    QVERIFY(fill(save) != fill(copy));
+  }
+
+  void buttons_run_commands_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("first_shown");
+    QTest::addColumn<int>("unanswered");
+    QTest::newRow("CSV -> JSON") << "CSV -> JSON"
+                                 << "open|CSV|*.csv" << 1;
+    QTest::newRow("JSON -> CSV") << "JSON -> CSV"
+                                 << "open|JSON|*.json" << 1;
+    QTest::newRow("Kopieren") << "Kopieren"
+                              << "information|Kopiert|In Zwischenablage." << 0;
+    QTest::newRow("Ergebnis speichern") << "Ergebnis speichern"
+                                        << "save|Datei|*.json" << 1;
+  }
+
+  void buttons_run_commands() {
+    QFETCH(QString, text);
+    QFETCH(QString, first_shown);
+    QFETCH(int, unanswered);
+    root_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(root_.get()));
+    app_->out->show_text("abc");
+    QPushButton* b = button(text);
+    QVERIFY(b);
+    QTest::mouseClick(b, Qt::LeftButton);
+    QCOMPARE(dialogs_->log(), QStringList{first_shown});
+    QCOMPARE(dialogs_->unexpected, unanswered);
+    dialogs_->unexpected = 0;
+  }
+
+  void german_standard_texts() {
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString("Abbrechen"));
+    QCOMPARE(QCoreApplication::translate("QFileDialog", "Save As"), QString("Speichern unter"));
+  }
+
+  void c2j_maps_trenner_data() {
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QByteArray>("json");
+    const QByteArray mixed = "a;b,c|d\r\n1;2,3|4\r\n";
+    QTest::newRow("automatisch detects") << "automatisch" << QByteArray("x,y\r\n1,2\r\n3,4\r\n")
+                                         << json_rows({{{"x", "1"}, {"y", "2"}}, {{"x", "3"}, {"y", "4"}}});
+    QTest::newRow("Semikolon") << "Semikolon ;" << mixed << json_rows({{{"a", "1"}, {"b,c|d", "2,3|4"}}});
+    QTest::newRow("Komma") << "Komma ," << mixed << json_rows({{{"a;b", "1;2"}, {"c|d", "3|4"}}});
+    QTest::newRow("Tabulator: one member named after the header line")
+        << "Tabulator" << mixed << json_rows({{{"a;b,c|d", "1;2,3|4"}}});
+    QTest::newRow("Strich") << "Strich |" << mixed << json_rows({{{"a;b,c", "1;2,3"}, {"d", "4"}}});
+    QTest::newRow("umlauts, NBSP and U+2028 stay as they are") << "Semikolon ;"
+                                                               << QByteArray(
+                                                                      "Name;Notiz\r\nM\xc3\xbcller;a\xc2\xa0"
+                                                                      "b\xe2\x80\xa8"
+                                                                      "c\r\n")
+                                                               << json_rows({{{"Name", "M\xc3\xbcller"},
+                                                                              {"Notiz",
+                                                                               "a\xc2\xa0"
+                                                                               "b\xe2\x80\xa8"
+                                                                               "c"}}});
+  }
+
+  void c2j_maps_trenner() {
+    QFETCH(QString, entry);
+    QFETCH(QByteArray, csv);
+    QFETCH(QByteArray, json);
+    app_->trenner->setCurrentText(entry);
+    QCOMPARE(app_->trenner->currentText(), entry);
+    dialogs_->answers = {write_file("eingabe.csv", csv)};
+    app_->c2j();
+    QCOMPARE(dialogs_->log(), QStringList{"open|CSV|*.csv"});
+    QCOMPARE(ba(app_->result), json);
+    QCOMPARE(app_->ext, QString(".json"));
+    QCOMPARE(ba(app_->out->bytes()), json);
+  }
+
+  void c2j_reads_trenner_after_dialog() {
+    app_->trenner->setCurrentText("Semikolon ;");
+    dialogs_->while_open = [&] { app_->trenner->setCurrentText("Komma ,"); };
+    dialogs_->answers = {write_file("eingabe.csv", "a;b,c\r\n1;2,3\r\n")};
+    app_->c2j();
+    QCOMPARE(ba(app_->result), json_rows({{{"a;b", "1;2"}, {"c", "3"}}}));
+  }
+
+  // JSON side.
+  void j2c_ignores_trenner_data() {
+    QTest::addColumn<QString>("entry");
+    for (const char* entry : {"automatisch", "Semikolon ;", "Komma ,", "Tabulator", "Strich |"}) {
+      QTest::newRow(entry) << entry;
+    }
+  }
+
+  void j2c_ignores_trenner() {
+    QFETCH(QString, entry);
+    earlier_result("k;v\r\n1;2\r\n");
+    app_->trenner->setCurrentText(entry);
+    dialogs_->answers = {write_file("eingabe.json", R"([{"a":1,"b":true},{"c":null,"a":1.50}])")};
+    app_->j2c();
+    QCOMPARE(dialogs_->log(), QStringList{"open|JSON|*.json"});
+    const QByteArray csv = "a;b;c\r\n1;True;\r\n1.5;;\r\n";
+    QCOMPARE(ba(app_->result), csv);
+    QCOMPARE(app_->ext, QString(".csv"));
+    QCOMPARE(ba(app_->out->bytes()), csv);
+  }
+
+  void cancel_changes_nothing_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("dialog");
+    QTest::newRow("c2j") << "c2j"
+                         << "open|CSV|*.csv";
+    QTest::newRow("j2c") << "j2c"
+                         << "open|JSON|*.json";
+    QTest::newRow("save") << "save"
+                          << "save|Datei|*.json";
+  }
+
+  void cancel_changes_nothing() {
+    QFETCH(QString, command);
+    QFETCH(QString, dialog);
+    earlier_result("k;v\r\n1;2\r\n");
+    const std::string result = app_->result;
+    const QStringList files = QDir(dir_.path()).entryList(QDir::Files);
+    dialogs_->answers = {std::nullopt};
+    run(command);
+    QCOMPARE(dialogs_->log(), QStringList{dialog});
+    QCOMPARE(ba(app_->result), ba(result));
+    QCOMPARE(app_->ext, QString(".json"));
+    QCOMPARE(ba(app_->out->bytes()), ba(result));
+    QCOMPARE(QDir(dir_.path()).entryList(QDir::Files), files);
+  }
+
+  void failure_keeps_earlier_result_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("file");  // empty: the chosen file does not exist
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("box");      // "kind|title"
+    QTest::addColumn<QString>("message");  // the exact text, or its start when it ends in "..."
+
+    QTest::newRow("c2j record longer than the header")
+        << "c2j"
+        << "lang.csv" << QByteArray("a;b\r\n1;2\r\n1;2;3;4\r\n") << "warning|CSV pruefen"
+        << "Zeile mit mehr Spalten als die Kopfzeile (Trenner ';' erkannt): ['3', '4']";
+    QTest::newRow("c2j Windows-1252 file")
+        << "c2j"
+        << "ansi.csv" << QByteArray("Name;Ort\r\nM\xfcller;K\xf6ln\r\n") << "warning|CSV pruefen"
+        << "...";
+    QTest::newRow("c2j file gone") << "c2j"
+                                   << "" << QByteArray() << "error|Fehler"
+                                   << "...";
+    // JSON side from here on.
+    QTest::newRow("j2c not UTF-8") << "j2c"
+                                   << "ansi.json" << QByteArray("[{\"Ort\": \"K\xf6ln\"}]")
+                                   << "warning|JSON pruefen"
+                                   << "...";
+    QTest::newRow("j2c broken JSON") << "j2c"
+                                     << "kaputt.json" << QByteArray("[{\"a\": 1,}]") << "warning|JSON pruefen"
+                                     << "Keine gueltige JSON-Datei: ...";
+    QTest::newRow("j2c wrong shape")
+        << "j2c"
+        << "text.json" << QByteArray("\"nur Text\"") << "warning|JSON pruefen"
+        << R"(JSON muss eine Liste von Objekten sein, z. B. [{"Name": "Mueller", "Betrag": "1,50"}].)";
+    QTest::newRow("j2c file gone") << "j2c"
+                                   << "" << QByteArray() << "error|Fehler"
+                                   << "...";
+  }
+
+  void failure_keeps_earlier_result() {
+    QFETCH(QString, command);
+    QFETCH(QString, file);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, box);
+    QFETCH(QString, message);
+
+    earlier_result("k;v\r\n1;2\r\n");
+    const std::string result = app_->result;
+    dialogs_->answers = {file.isEmpty() ? dir_.filePath("geloescht.dat") : write_file(file, content)};
+    run(command);
+
+    QCOMPARE(dialogs_->shown.size(), std::size_t{2});
+    const Shown& shown = dialogs_->shown[1];
+    QCOMPARE(shown.kind + u'|' + shown.title, box);
+    QVERIFY2(!shown.text.isEmpty(), "the box says nothing");
+    if (message.endsWith("...")) {
+      QVERIFY2(shown.text.startsWith(message.chopped(3)), qPrintable(shown.text));
+    } else {
+      QCOMPARE(shown.text, message);
+    }
+    QCOMPARE(ba(app_->result), ba(result));
+    QCOMPARE(app_->ext, QString(".json"));
+    QCOMPARE(ba(app_->out->bytes()), ba(result));
+  }
+
+  void hand_on_data() {
+    QTest::addColumn<QByteArray>("area");
+    QTest::addColumn<QByteArray>("handed_on");
+    QTest::newRow("JSON result as it is")
+        << QByteArray("[\n  {\n    \"a\": \"1\"\n  }\n]") << QByteArray("[\n  {\n    \"a\": \"1\"\n  }\n]");
+    QTest::newRow("blank lines around go") << QByteArray("\n\r\n  \n[\n]\n\n \t") << QByteArray("[\n]");
+    QTest::newRow("first and last data line keep their spaces")
+        << QByteArray(" a;b\r\n1;2 \r\n") << QByteArray(" a;b\r\n1;2 ");
+    QTest::newRow("white space before data on its line stays")
+        << QByteArray("\r\n\t  x") << QByteArray("\t  x");
+    QTest::newRow("lines of Unicode white space go")
+        << QByteArray(
+               "\xc2\xa0\xe3\x80\x80\n\xc2\x85\xe2\x80\xa8\nDaten\n\xe2\x80\xa9\xe2\x80\xaf\n\x0b\x0c\x1c")
+        << QByteArray("Daten");
+    QTest::newRow("Unicode white space within the data line stays")
+        << QByteArray("\xe2\x80\xa8x\xc2\xa0y\xe2\x80\xa9")
+        << QByteArray("\xe2\x80\xa8x\xc2\xa0y\xe2\x80\xa9");
+    QTest::newRow("lone CR ends lines") << QByteArray("\r\rx\ry\r\r") << QByteArray("x\ry");
+    QTest::newRow("CR LF inside stays, the last one goes")
+        << QByteArray("a;b\r\n\"1\r\n2\";3\r\n") << QByteArray("a;b\r\n\"1\r\n2\";3");
+  }
+
+  // Copy and save hand on the same text; JSON is saved with the platform's line ends.
+  void hand_on() {
+    QFETCH(QByteArray, area);
+    QFETCH(QByteArray, handed_on);
+    app_->out->show_text(bytes_of(area));
+
+    QGuiApplication::clipboard()->setText("vorher");
+    app_->copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8(handed_on));
+
+    const QString path = dir_.filePath("ergebnis.json");
+    dialogs_->answers = {path};
+    app_->save();
+    QCOMPARE(dialogs_->log(), (QStringList{"information|Kopiert|In Zwischenablage.", "save|Datei|*.json",
+                                           "information|Gespeichert|" + path}));
+    const std::string expected =
+        ordola::PLATFORM_CRLF ? ordola::with_crlf_line_ends(bytes_of(handed_on)) : bytes_of(handed_on);
+    QCOMPARE(read_all(path), ba(expected));
+  }
+
+  void blank_area_does_nothing_data() {
+    QTest::addColumn<QByteArray>("area");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("spaces and line breaks") << QByteArray("  \r\n\n\t \r");
+    QTest::newRow("Unicode white space")
+        << QByteArray("\xc2\xa0\xe2\x80\xa8\xe3\x80\x80\xc2\x85\x0b\x0c\x1c\x1d\x1e\x1f");
+  }
+
+  void blank_area_does_nothing() {
+    QFETCH(QByteArray, area);
+    app_->out->show_text(bytes_of(area));
+    QGuiApplication::clipboard()->setText("vorher");
+    app_->copy();
+    app_->save();
+    QCOMPARE(dialogs_->log(), QStringList());
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString("vorher"));
+  }
+
+  void edited_text_is_handed_on() {
+    root_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(root_.get()));
+    earlier_result("k;v\r\n1;2\r\n");
+    const std::string result = app_->result;
+    app_->out->setFocus();
+    QTest::keyClicks(app_->out, "X");
+    const std::string edited = "X" + result;
+    QCOMPARE(ba(app_->out->bytes()), ba(edited));
+
+    app_->copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromStdString(edited));
+    const QString path = dir_.filePath("bearbeitet.json");
+    dialogs_->answers = {path};
+    app_->save();
+    QCOMPARE(read_all(path), ba(ordola::PLATFORM_CRLF ? ordola::with_crlf_line_ends(edited) : edited));
+    QCOMPARE(ba(app_->result), ba(result));
+  }
+
+  void save_offers_extension_data() {
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("typed text at start") << ""
+                                         << "save|Datei|*.json"
+                                         << ".json";
+    QTest::newRow("after CSV -> JSON") << "c2j"
+                                       << "save|Datei|*.json"
+                                       << ".json";
+    QTest::newRow("after JSON -> CSV (JSON side)") << "j2c"
+                                                   << "save|Datei|*.csv"
+                                                   << ".csv";
+  }
+
+  void save_offers_extension() {
+    QFETCH(QString, before);
+    QFETCH(QString, dialog);
+    QFETCH(QString, suffix);
+    if (before == "c2j") {
+      dialogs_->answers = {write_file("e.csv", "a\r\n1\r\n")};
+      app_->c2j();
+    } else if (before == "j2c") {
+      dialogs_->answers = {write_file("e.json", R"([{"a": 1}])")};
+      app_->j2c();
+    } else {
+      app_->out->show_text("{}");
+    }
+    dialogs_->shown.clear();
+    dialogs_->answers = {std::nullopt};
+    app_->save();
+    QCOMPARE(dialogs_->log(), QStringList{dialog});
+    QCOMPARE(dialogs_->shown[0].suffix, suffix);
+  }
+
+  // JSON side. The CR LF record ends and the LF inside a quoted value are written as they are.
+  void save_writes_csv_byte_for_byte() {
+    dialogs_->answers = {write_file("e.json", R"([{"a": "x\ny", "b": "1"}])")};
+    app_->j2c();
+    QCOMPARE(ba(app_->result), QByteArray("a;b\r\n\"x\ny\";1\r\n"));
+    const QString path = dir_.filePath("ergebnis.csv");
+    dialogs_->answers = {path};
+    app_->save();
+    QCOMPARE(read_all(path), QByteArray("a;b\r\n\"x\ny\";1"));
+  }
+
+  void save_failure_data() {
+    QTest::addColumn<QString>("target");
+    QTest::newRow("folder missing") << "fehlt/ergebnis.json";
+    QTest::newRow("target is a folder") << "ordner";
+  }
+
+  void save_failure() {
+    QFETCH(QString, target);
+    QVERIFY(QDir(dir_.path()).mkpath("ordner"));
+    app_->out->show_text("[]");
+    const QString path = dir_.filePath(target);
+    dialogs_->answers = {path};
+    app_->save();
+    QCOMPARE(dialogs_->shown.size(), std::size_t{2});
+    const Shown& box = dialogs_->shown[1];
+    QCOMPARE(box.kind + u'|' + box.title, QString("error|Fehler"));
+    QVERIFY2(box.text.startsWith("Die Datei " + QDir::toNativeSeparators(path) +
+                                 " konnte nicht gespeichert werden: "),
+             qPrintable(box.text));
+    QVERIFY(!QFileInfo(path).isFile());
+  }
+
+  void crlf_line_ends_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("LF becomes CR LF") << QByteArray("[\n  {}\n]\n") << QByteArray("[\r\n  {}\r\n]\r\n");
+    QTest::newRow("LF at the start") << QByteArray("\nx") << QByteArray("\r\nx");
+    QTest::newRow("CR LF stays") << QByteArray("a\r\nb") << QByteArray("a\r\nb");
+    QTest::newRow("lone CR stays") << QByteArray("a\rb") << QByteArray("a\rb");
+  }
+
+  void crlf_line_ends() {
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(ba(ordola::with_crlf_line_ends(bytes_of(text))), expected);
+  }
+};
+
+QTEST_MAIN(AppTest)
+#include "app_test.moc"
