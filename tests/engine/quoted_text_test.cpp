@@ -34,9 +34,11 @@ const QuoteCase CASES[] = {
 
 TEST(QuotedText, QuotesAndEscapesLikeAMessageShould) {
   for (const QuoteCase& c : CASES) {
+    // Appends, so text already in the message stays.
     std::string out = "x";
     convert_engine::detail::append_quoted_text(out, c.text);
-    EXPECT_EQ(out, "x" + std::string(c.expected)) << "text: " << c.text;
+    EXPECT_EQ(out.substr(0, 1), "x");
+    EXPECT_EQ(out.substr(1), c.expected) << "text: " << c.text;
   }
 }
 
