@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -86,6 +87,27 @@ std::optional<std::string> run_engine(Dialogs& dialogs, const QString& warning_t
     dialogs.error(FEHLER, from_utf8(failure.what()));
   }
   return std::nullopt;
+}
+
+// Writes `bytes` to `path` and returns the system's reason when that fails. A regular file, or a new
+// one, goes through QSaveFile, which writes beside the target and replaces it only once everything is
+// written, so a failure leaves the old file as it was. A device or a pipe is written directly:
+// replacing it would put a regular file in its place (QSaveFile does, for /dev/full as root).
+std::optional<QString> write_result_file(const QString& path, std::string_view bytes) {
+  const auto size = static_cast<qint64>(bytes.size());
+  const QFileInfo target(path);
+  if (target.exists() && !target.isFile() && !target.isDir()) {
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes.data(), size) == size && file.flush()) {
+      return std::nullopt;
+    }
+    return file.errorString();
+  }
+  QSaveFile file(path);
+  if (file.open(QIODevice::WriteOnly) && file.write(bytes.data(), size) == size && file.commit()) {
+    return std::nullopt;
+  }
+  return file.errorString();
 }
 
 QPushButton* role_button(const QString& text, const char* role, QWidget* parent) {
@@ -207,16 +229,9 @@ void App::save() {
     bytes = converted;
   }
 
-  // QSaveFile writes beside the target and replaces it only when everything is written, so a
-  // failure leaves the old file as it was.
-  QSaveFile file(*path);
-  const bool written =
-      file.open(QIODevice::WriteOnly) &&
-      file.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size()) &&
-      file.commit();
-  if (!written) {
+  if (const std::optional<QString> failure = write_result_file(*path, bytes)) {
     dialogs_.error(FEHLER, QStringLiteral("Die Datei %1 konnte nicht gespeichert werden: %2")
-                               .arg(QDir::toNativeSeparators(*path), file.errorString()));
+                               .arg(QDir::toNativeSeparators(*path), *failure));
     return;
   }
   dialogs_.information(QStringLiteral("Gespeichert"), *path);

@@ -1,6 +1,10 @@
 // The window's commands through the scripted seam: layout, both conversions with their failures,
 // copy and save with the trimming by lines, the save dialog's extension and failures.
 // Tests that run j2c need the engine's JSON side (json_to_csv); they are marked "JSON side".
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <memory>
 #include <string>
 
@@ -494,13 +498,17 @@ class AppTest : public QObject {
     QTest::addColumn<QString>("target");
     QTest::newRow("folder missing") << "fehlt/ergebnis.json";
     QTest::newRow("target is a folder") << "ordner";
+    // A device must stay a device: saving must not put a regular file in its place.
+    QTest::newRow("disk full") << "/dev/full";
+    // No new files there, not even for root: stands in for a read-only folder.
+    QTest::newRow("folder that takes no files") << "/proc/ergebnis.json";
   }
 
   void save_failure() {
     QFETCH(QString, target);
     QVERIFY(QDir(dir_.path()).mkpath("ordner"));
     app_->out->show_text("[]");
-    const QString path = dir_.filePath(target);
+    const QString path = target.startsWith('/') ? target : dir_.filePath(target);
     dialogs_->answers = {path};
     app_->save();
     QCOMPARE(dialogs_->shown.size(), std::size_t{2});
@@ -510,6 +518,63 @@ class AppTest : public QObject {
                                  " konnte nicht gespeichert werden: "),
              qPrintable(box.text));
     QVERIFY(!QFileInfo(path).isFile());
+  }
+
+  // A write that fails halfway leaves the file it was to replace exactly as it was. A file-size limit
+  // makes the write fail even for root.
+  void failed_save_keeps_existing_file() {
+    QVERIFY(QDir(dir_.path()).mkpath("halb"));
+    const QString folder = dir_.filePath("halb");
+    const QByteArray old = "[\n  {\"alt\": \"1\"}\n]";
+    const QString path = write_file("halb/alt.json", old);
+    app_->out->show_text(std::string(64 * 1024, 'x'));
+
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    dialogs_->answers = {path};
+    app_->save();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous_handler);
+
+    QCOMPARE(dialogs_->shown.size(), std::size_t{2});
+    QCOMPARE(dialogs_->shown[1].kind + u'|' + dialogs_->shown[1].title, QString("error|Fehler"));
+    QCOMPARE(read_all(path), old);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"alt.json"});
+  }
+
+  void unreadable_choice_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("folder");  // a folder chosen as the file, else a file without read permission
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("c2j folder") << "c2j" << true << "das ist ein Ordner, keine Datei.";
+    QTest::newRow("j2c folder") << "j2c" << true << "das ist ein Ordner, keine Datei.";
+    QTest::newRow("c2j no read permission") << "c2j" << false << "keine Leseberechtigung.";
+    QTest::newRow("j2c no read permission") << "j2c" << false << "keine Leseberechtigung.";
+  }
+
+  void unreadable_choice() {
+    QFETCH(QString, command);
+    QFETCH(bool, folder);
+    QFETCH(QString, reason);
+    QString path = dir_.filePath("gewaehlt");
+    if (folder) {
+      QVERIFY(QDir(dir_.path()).mkpath("gewaehlt"));
+    } else {
+      if (geteuid() == 0) QSKIP("root reads every file, so the permission cannot be taken away");
+      path = write_file("gesperrt_" + command + ".dat", "a;b\r\n");
+      QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
+    }
+    dialogs_->answers = {path};
+    run(command);
+    QCOMPARE(dialogs_->shown.size(), std::size_t{2});
+    const Shown& box = dialogs_->shown[1];
+    QCOMPARE(box.kind + u'|' + box.title, QString("error|Fehler"));
+    QCOMPARE(box.text, "Die Datei \"" + path + "\" kann nicht gelesen werden: " + reason);
+    QVERIFY(app_->result.empty());
   }
 
   void crlf_line_ends_data() {
