@@ -20,7 +20,11 @@ void CompactWriter::append_scalar(std::string& out, std::size_t node) const {
       out += doc_.text(node);
       break;
     case JsonKind::real:
-      out += format_double(doc_.real(node), DoubleStyle::json).view();
+      if (const std::string_view written = doc_.real_text(node); !written.empty()) {
+        out += written;
+      } else {
+        out += format_double(doc_.real(node), DoubleStyle::json).view();
+      }
       break;
     case JsonKind::string:
       append_json_string(out, doc_.text(node));

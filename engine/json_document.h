@@ -2,6 +2,7 @@
 // array rather than one allocation per value.
 #pragma once
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -42,7 +43,16 @@ class JsonDocument {
   // Text of a string, or the digits of an integer (with a leading '-' when negative).
   std::string_view text(std::size_t node) const { return {nodes_[node].payload.text, size_field(node)}; }
 
-  double real(std::size_t node) const { return nodes_[node].payload.real; }
+  // A real's value. Reals whose text already is their printed form keep that text instead (real_text).
+  double real(std::size_t node) const {
+    if (size_field(node) == 0) return nodes_[node].payload.real;
+    double value = 0.0;
+    std::from_chars(nodes_[node].payload.text, nodes_[node].payload.text + size_field(node), value);
+    return value;
+  }
+
+  // The text of a real when the input wrote it exactly as it is printed, else empty.
+  std::string_view real_text(std::size_t node) const { return size_field(node) == 0 ? std::string_view() : text(node); }
 
   // Index just past the value at `node` and all of its content.
   std::size_t end(std::size_t node) const {

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "convert_engine.h"
+#include "number_format.h"
+#include "text_scan.h"
 #include "utf8.h"
 
 namespace convert_engine::detail {
@@ -90,15 +92,6 @@ int hex_value(char c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
-
-// Bytes that end the plain run of a string: the closing quote, a backslash, a control character.
-constexpr auto STRING_STOPS = [] {
-  std::array<bool, 256> stops{};
-  for (int c = 0; c < 0x20; ++c) stops[c] = true;
-  stops['"'] = true;
-  stops['\\'] = true;
-  return stops;
-}();
 
 // from_chars leaves its output alone when the number is beyond the double range; whether it overflowed
 // or underflowed follows from the decimal exponent of its leading digit. `number` is a valid JSON number.
@@ -186,8 +179,9 @@ class JsonParser {
       : text_(text), pos_(text.data()), end_(text.data() + text.size()) {}
 
   JsonDocument parse() {
-    // Exports spend about a dozen bytes a value; reserving that saves most of the regrowth.
-    doc_.nodes_.reserve(text_.size() / 12 + 1);
+    // Every value and name follows the start or one of , : [ {, so their count bounds the nodes. The
+    // bound is reserved once: the tape never moves, and pages that stay unused are never touched.
+    doc_.nodes_.reserve(fastest_scanner().count_json_separators(text_.data(), text_.data() + text_.size()) + 1);
     skip_white_space();
     Step step = Step::value;
     for (;;) {
@@ -422,21 +416,27 @@ class JsonParser {
       expect_word("NaN", JsonError::invalid_number);
       push_real(std::numeric_limits<double>::quiet_NaN());
     } else {
+      const char* const integer_start = pos_;
       if (pos_ != end_ && *pos_ == '0') {
         ++pos_;
       } else {
         expect_digits();
       }
+      const std::string_view integer_digits(integer_start, static_cast<std::size_t>(pos_ - integer_start));
+      std::string_view fraction_digits;
       if (pos_ != end_ && *pos_ == '.') {
-        ++pos_;
+        const char* const fraction_start = ++pos_;
         expect_digits();
+        fraction_digits = std::string_view(fraction_start, static_cast<std::size_t>(pos_ - fraction_start));
         integer = false;
       }
+      bool exponent = false;
       if (pos_ != end_ && (*pos_ == 'e' || *pos_ == 'E')) {
         ++pos_;
         if (pos_ != end_ && (*pos_ == '+' || *pos_ == '-')) ++pos_;
         expect_digits();
         integer = false;
+        exponent = true;
       }
       const std::string_view number(start, static_cast<std::size_t>(pos_ - start));
       if (integer) {
@@ -446,6 +446,8 @@ class JsonParser {
         } else {
           push(JsonKind::integer, number.size(), number.data());
         }
+      } else if (!exponent && prints_as_written(integer_digits, fraction_digits)) {
+        push(JsonKind::real, number.size(), number.data());
       } else {
         double value = 0.0;
         if (std::from_chars(number.data(), number.data() + number.size(), value).ec ==
@@ -464,7 +466,7 @@ class JsonParser {
   std::string_view parse_string() {
     const char* const quote = pos_++;
     const char* const start = pos_;
-    while (pos_ != end_ && !STRING_STOPS[static_cast<unsigned char>(*pos_)]) ++pos_;
+    pos_ = fastest_scanner().find_special(pos_, end_);
     if (pos_ == end_) fail_at(JsonError::unterminated_string, quote);
     if (*pos_ == '"') return {start, static_cast<std::size_t>(pos_++ - start)};
     if (*pos_ != '\\') fail_here(JsonError::control_character);

@@ -141,7 +141,11 @@ class CellWriter {
         csv_.field(doc_.text(value));
         break;
       case JsonKind::real:
-        csv_.field(detail::format_double(doc_.real(value), detail::DoubleStyle::cell).view());
+        if (const std::string_view written = doc_.real_text(value); !written.empty()) {
+          csv_.field(written);
+        } else {
+          csv_.field(detail::format_double(doc_.real(value), detail::DoubleStyle::cell).view());
+        }
         break;
       default:
         nested_.clear();

@@ -71,4 +71,17 @@ DoubleText format_double(double value, DoubleStyle style) {
   return out;
 }
 
+bool prints_as_written(std::string_view integer, std::string_view fraction) {
+  // Digits that a double holds exactly: any decimal of this many significant digits reads back as itself.
+  constexpr std::size_t EXACT_DIGITS = 15;
+  if (fraction.empty() || integer.empty()) return false;
+  if (fraction == "0") return integer.size() <= EXACT_DIGITS;
+  if (fraction.back() == '0') return false;
+  if (integer == "0") {
+    const std::size_t zeros = fraction.find_first_not_of('0');
+    return zeros <= 3 && fraction.size() - zeros <= EXACT_DIGITS;
+  }
+  return integer.size() + fraction.size() <= EXACT_DIGITS;
+}
+
 }  // namespace convert_engine::detail

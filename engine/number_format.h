@@ -23,4 +23,11 @@ struct DoubleText {
 // two exponent digits (1e-05, 1.5e+16). Zero is 0.0 or -0.0.
 DoubleText format_double(double value, DoubleStyle style);
 
+// Whether a JSON number without exponent, with the digits `integer` before its point and `fraction`
+// after it, is already the form format_double gives its double, so that it can be copied instead of
+// parsed and formatted again. True for the plain decimals exports are full of ("1250.75", "0.5"): at
+// most 15 significant digits (those read back exactly, so no shorter form exists), no trailing zero
+// after the point except in "X.0", and at least 0.0001 unless zero.
+bool prints_as_written(std::string_view integer, std::string_view fraction);
+
 }  // namespace convert_engine::detail

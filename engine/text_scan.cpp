@@ -20,11 +20,18 @@ FieldScan scan_unquoted_field_plain(const char* from, const char* end, char deli
   return {end, special};
 }
 
-bool has_special_plain(const char* begin, const char* end) {
-  for (const char* p = begin; p < end; ++p) {
-    if (is_special(*p)) return true;
-  }
-  return false;
+const char* find_special_plain(const char* begin, const char* end) {
+  const char* p = begin;
+  while (p < end && !is_special(*p)) ++p;
+  return p;
+}
+
+bool is_json_separator(char c) { return c == ',' || c == ':' || c == '[' || c == '{'; }
+
+std::size_t count_json_separators_plain(const char* begin, const char* end) {
+  std::size_t count = 0;
+  for (const char* p = begin; p < end; ++p) count += is_json_separator(*p);
+  return count;
 }
 
 #ifdef ORDOLA_X86_64
@@ -57,12 +64,26 @@ FieldScan scan_unquoted_field_sse2(const char* from, const char* end, char delim
   return {tail.stop, special || tail.special};
 }
 
-bool has_special_sse2(const char* begin, const char* end) {
+const char* find_special_sse2(const char* begin, const char* end) {
   const char* p = begin;
   for (; end - p >= 16; p += 16) {
-    if (_mm_movemask_epi8(special_bytes_sse2(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)))) != 0) return true;
+    const int specials = _mm_movemask_epi8(special_bytes_sse2(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+    if (specials != 0) return p + __builtin_ctz(static_cast<unsigned>(specials));
   }
-  return has_special_plain(p, end);
+  return find_special_plain(p, end);
+}
+
+std::size_t count_json_separators_sse2(const char* begin, const char* end) {
+  std::size_t count = 0;
+  const char* p = begin;
+  for (; end - p >= 16; p += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i separators =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(',')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(':'))),
+                     _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('[')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('{'))));
+    count += static_cast<std::size_t>(__builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(separators))));
+  }
+  return count + count_json_separators_plain(p, end);
 }
 
 __attribute__((target("avx2"))) inline __m256i special_bytes_avx2(__m256i bytes) {
@@ -94,19 +115,32 @@ __attribute__((target("avx2"))) FieldScan scan_unquoted_field_avx2(const char* f
   return {tail.stop, special || tail.special};
 }
 
-__attribute__((target("avx2"))) bool has_special_avx2(const char* begin, const char* end) {
+__attribute__((target("avx2"))) const char* find_special_avx2(const char* begin, const char* end) {
   const char* p = begin;
   for (; end - p >= 32; p += 32) {
-    if (_mm256_movemask_epi8(special_bytes_avx2(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)))) != 0) {
-      return true;
-    }
+    const int specials =
+        _mm256_movemask_epi8(special_bytes_avx2(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))));
+    if (specials != 0) return p + __builtin_ctz(static_cast<unsigned>(specials));
   }
-  return has_special_sse2(p, end);
+  return find_special_sse2(p, end);
+}
+
+__attribute__((target("avx2,popcnt"))) std::size_t count_json_separators_avx2(const char* begin, const char* end) {
+  std::size_t count = 0;
+  const char* p = begin;
+  for (; end - p >= 32; p += 32) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i separators = _mm256_or_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(',')), _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(':'))),
+        _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('[')), _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('{'))));
+    count += static_cast<std::size_t>(_mm_popcnt_u32(static_cast<unsigned>(_mm256_movemask_epi8(separators))));
+  }
+  return count + count_json_separators_plain(p, end);
 }
 
 #endif
 
-constexpr TextScanner PLAIN{scan_unquoted_field_plain, has_special_plain};
+constexpr TextScanner PLAIN{scan_unquoted_field_plain, find_special_plain, count_json_separators_plain};
 
 }  // namespace
 
@@ -114,9 +148,10 @@ const TextScanner& reference_scanner() { return PLAIN; }
 
 const TextScanner& fastest_scanner() {
 #ifdef ORDOLA_X86_64
-  static constexpr TextScanner SSE2{scan_unquoted_field_sse2, has_special_sse2};
-  static constexpr TextScanner AVX2{scan_unquoted_field_avx2, has_special_avx2};
-  static const TextScanner& chosen = __builtin_cpu_supports("avx2") ? AVX2 : SSE2;
+  static constexpr TextScanner SSE2{scan_unquoted_field_sse2, find_special_sse2, count_json_separators_sse2};
+  static constexpr TextScanner AVX2{scan_unquoted_field_avx2, find_special_avx2, count_json_separators_avx2};
+  static const TextScanner& chosen =
+      __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") ? AVX2 : SSE2;
   return chosen;
 #else
   return PLAIN;

@@ -1,6 +1,8 @@
 // Vectorised scans over CSV text, with a plain reference version of each.
 #pragma once
 
+#include <cstddef>
+
 namespace convert_engine::detail {
 
 // Where an unquoted field ends, and whether it holds a character that a JSON string must escape.
@@ -13,7 +15,12 @@ struct FieldScan {
 // `reference_scanner()` is the byte-by-byte version the fast ones must agree with.
 struct TextScanner {
   FieldScan (*scan_unquoted_field)(const char* from, const char* end, char delim);
-  bool (*has_special)(const char* begin, const char* end);
+  // The first quote, backslash or control character in [begin, end), or end.
+  const char* (*find_special)(const char* begin, const char* end);
+  // How many of `,` `:` `[` `{` lie in [begin, end): one more bounds the values and names of a JSON text.
+  std::size_t (*count_json_separators)(const char* begin, const char* end);
+
+  bool has_special(const char* begin, const char* end) const { return find_special(begin, end) != end; }
 };
 
 const TextScanner& fastest_scanner();

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -62,6 +64,51 @@ TEST(FormatDouble, ReadsBackExactly) {
       const std::string text(format_double(signed_value, DoubleStyle::cell).view());
       EXPECT_EQ(std::stod(text), signed_value) << text;
     }
+  }
+}
+
+// The fast path copies a number's text when that is what formatting would give anyway; on generated
+// decimals it must agree with parsing and formatting every time it says so.
+TEST(PrintsAsWritten, AgreesWithParsingAndFormatting) {
+  std::mt19937 random(11);
+  const auto digits = [&](std::size_t count, bool leading_zero_allowed) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) {
+      text += static_cast<char>('0' + (i == 0 && !leading_zero_allowed ? 1 + random() % 9 : random() % 10));
+    }
+    return text;
+  };
+  std::size_t copied = 0;
+  for (int round = 0; round < 200'000; ++round) {
+    const std::string integer = random() % 3 == 0 ? "0" : digits(1 + random() % 17, false);
+    std::string fraction = random() % 3 == 0 ? std::string(random() % 6, '0') : std::string();
+    fraction += digits(1 + random() % 17, true);
+    if (!prints_as_written(integer, fraction)) continue;
+    ++copied;
+    std::string number = random() % 4 == 0 ? "-" : "";
+    number += integer;
+    number += '.';
+    number += fraction;
+    double value = 0.0;
+    std::from_chars(number.data(), number.data() + number.size(), value);
+    ASSERT_EQ(format_double(value, DoubleStyle::cell).view(), number);
+  }
+  EXPECT_GT(copied, 20'000u) << "the fast path should take most short decimals";
+}
+
+TEST(PrintsAsWritten, RefusesWhatFormattingWouldChange) {
+  struct Parts {
+    std::string_view integer;
+    std::string_view fraction;
+  };
+  for (const Parts number : {Parts{"1", "50"}, Parts{"0", "00001"}, Parts{"0", "00000"},
+                             Parts{"1000000000000000", "0"}, Parts{"0", "1234567890123456"},
+                             Parts{"12345678", "123456789"}}) {
+    EXPECT_FALSE(prints_as_written(number.integer, number.fraction)) << number.integer << "." << number.fraction;
+  }
+  for (const Parts number : {Parts{"1", "5"}, Parts{"0", "0"}, Parts{"100000", "0"}, Parts{"0", "0001"},
+                             Parts{"47", "857142857143"}}) {
+    EXPECT_TRUE(prints_as_written(number.integer, number.fraction)) << number.integer << "." << number.fraction;
   }
 }
 
