@@ -1,7 +1,5 @@
 #include "input_file.h"
 
-#include <simdjson.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -81,7 +79,7 @@ InputFile read_utf8_file(const std::filesystem::path& path, std::string_view sav
   }
 
   const std::string_view bytes(input.data_.get(), input.size_);
-  if (!simdjson::validate_utf8(bytes.data(), bytes.size())) {
+  if (!is_valid_utf8(bytes)) {
     throw InputFault(invalid_utf8_message(bytes, first_invalid_utf8(bytes), save_hint));
   }
   if (bytes.starts_with("\xEF\xBB\xBF")) input.start_ = 3;

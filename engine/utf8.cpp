@@ -1,5 +1,7 @@
 #include "utf8.h"
 
+#include <simdjson.h>
+
 #include <cstdio>
 
 namespace convert_engine::detail {
@@ -50,6 +52,8 @@ bool cut_at_end(std::string_view bytes, std::size_t offset) {
 }
 
 }  // namespace
+
+bool is_valid_utf8(std::string_view text) { return simdjson::validate_utf8(text.data(), text.size()); }
 
 std::size_t first_invalid_utf8(std::string_view text) {
   std::size_t pos = 0;

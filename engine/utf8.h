@@ -7,6 +7,9 @@
 
 namespace convert_engine::detail {
 
+// Whether all of `text` is valid UTF-8; vectorised, gigabytes per second.
+bool is_valid_utf8(std::string_view text);
+
 // Offset of the first byte that starts an invalid UTF-8 sequence (overlong forms, surrogates and
 // code points beyond U+10FFFF included), or text.size() when all of it is valid.
 std::size_t first_invalid_utf8(std::string_view text);
