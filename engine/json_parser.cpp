@@ -216,10 +216,19 @@ class JsonParser {
   struct Frame {
     std::size_t node = 0;
     std::size_t members = 0;
+    std::uint64_t name_bits = 0;  // one bit per name seen while scanning, picked by name_bit()
     bool object = false;
     bool indexed = false;
     NameIndex names;
   };
+
+  // A cheap fingerprint of a name: a name whose bit is not yet set in its object is new, and the scan
+  // for an earlier member of that name can be skipped.
+  static std::uint64_t name_bit(std::string_view name) {
+    const std::size_t mix = name.empty() ? 0 : name.size() * 7 + static_cast<unsigned char>(name.front()) * 3 +
+                                                   static_cast<unsigned char>(name.back());
+    return std::uint64_t{1} << (mix & 63);
+  }
 
   [[noreturn]] void fail_at(JsonError error, const char* where) const {
     fail(text_, error, static_cast<std::size_t>(where - text_.data()));
@@ -327,6 +336,7 @@ class JsonParser {
     Frame& frame = stack_[depth_++];
     frame.node = doc_.nodes_.size();
     frame.members = 0;
+    frame.name_bits = 0;
     frame.object = kind == JsonKind::object;
     frame.indexed = false;
     push(kind, 0, nullptr);
@@ -361,6 +371,10 @@ class JsonParser {
     // Repeated names count too, so that a name repeated a million times also ends up in the index.
     if (frame.members < SCAN_LIMIT) {
       ++frame.members;
+      const std::uint64_t bit = name_bit(name);
+      const bool maybe_seen = (frame.name_bits & bit) != 0;
+      frame.name_bits |= bit;
+      if (!maybe_seen) return NameIndex::NONE;
       for (std::size_t member = frame.node + 1; member < name_node; member = doc_.end(member + 1)) {
         if (doc_.kind(member) == JsonKind::string && doc_.text(member) == name) return member;
       }
