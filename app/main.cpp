@@ -1,8 +1,10 @@
-// Start-up: German Qt texts, the per-user folders, the themed window, the event loop.
+// Start-up: the icon, German Qt texts, the per-user folders, the themed window, the event loop.
 #include <QApplication>
+#include <QIcon>
 #include <QWidget>
 
 #include "app.h"
+#include "icons/window_icon.h"
 #include "ordola_version.h"
 #include "qt_dialogs.h"
 #include "theme.h"
@@ -14,6 +16,9 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName(QStringLiteral("Ordola"));
   QApplication::setApplicationVersion(QStringLiteral(ORDOLA_VERSION));
   QApplication::setOrganizationName(QStringLiteral("BrunnWald"));
+  QApplication::setWindowIcon(QIcon(QString::fromLatin1(ordola::WINDOW_ICON)));
+  // Wayland takes the window's icon from the desktop entry of this name (packaging/ordola.desktop).
+  QGuiApplication::setDesktopFileName(QStringLiteral("ordola"));
 
   ordola::install_german_translations(application);
   ordola::settle_user_folders(ordola::this_host());

@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# Builds the Debian package from this build tree, checks what it holds, unpacks it into a temporary
+# root and starts the unpacked binary offscreen with a temporary HOME, once without and once with
+# APPDATA. The binary must run as a packaged run: it creates exactly its two per-user folders and
+# writes nothing else.
+# Usage: deb_package_test.sh CPACK CPACK_CONFIG VERSION
+set -uo pipefail
+
+cpack=${1:?usage: deb_package_test.sh CPACK CPACK_CONFIG VERSION}
+config=${2:?usage: deb_package_test.sh CPACK CPACK_CONFIG VERSION}
+version=${3:?usage: deb_package_test.sh CPACK CPACK_CONFIG VERSION}
+for tool in dpkg-deb dpkg-shlibdeps desktop-file-validate; do
+  command -v "$tool" >/dev/null || { echo "Paket-Test: $tool fehlt (scripts/install-deps)" >&2; exit 1; }
+done
+
+work=$(mktemp -d)
+app_pid=""
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+
+fail() {
+  echo "Paket-Test FEHLER: $*" >&2
+  [ -s "$work/app.log" ] && { echo "Ausgabe des Programms:"; cat "$work/app.log"; } >&2
+  exit 1
+}
+
+# --- Build: its own output folder, so it cannot clash with anything else running in the build tree.
+"$cpack" --config "$config" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log" >&2; fail "cpack"; }
+deb="$work/out/ordola_${version}_$(dpkg --print-architecture).deb"
+[ -f "$deb" ] || fail "kein $(basename "$deb") in: $(ls "$work/out")"
+
+# --- Contents: exactly these files. The development-run marker beside the binary in the build tree
+# would turn the installed program into a development run that never creates its folders.
+files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)
+expected="./usr/bin/ordola
+./usr/share/applications/ordola.desktop
+./usr/share/doc/ordola/copyright
+./usr/share/icons/hicolor/scalable/apps/ordola.svg"
+grep -q 'ordola\.devrun' <<<"$files" && fail "das Paket enthaelt die Marke ordola.devrun"
+[ "$files" = "$expected" ] || fail "Dateien im Paket:
+$files
+erwartet:
+$expected"
+
+[ "$(dpkg-deb -f "$deb" Package)" = ordola ] || fail "Paketname: $(dpkg-deb -f "$deb" Package)"
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "Version: $(dpkg-deb -f "$deb" Version)"
+# libqt6widgets6 comes from dpkg-shlibdeps, libqt6svg6 (the icon's plugins) from the hand-written list.
+depends=$(dpkg-deb -f "$deb" Depends)
+for package in libqt6widgets6 libqt6svg6 qt6-qpa-plugins; do
+  grep -Eq "(^|, )$package( |,|$)" <<<"$depends" || fail "Depends ohne $package: $depends"
+done
+
+root="$work/root"
+dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x"
+desktop-file-validate "$root/usr/share/applications/ordola.desktop" || fail "Desktop-Eintrag ungueltig"
+
+# --- Start-up. Each run gets its own folder holding HOME, APPDATA, the runtime folder and TMPDIR, and
+# nothing else of the environment: whatever the program or Qt writes lands in there and is seen.
+# XDG_RUNTIME_DIR is set as a desktop session sets it; without it Qt makes $TMPDIR/runtime-$USER
+# itself while it picks its platform plugin.
+
+# Every entry under `dir`, relative, with its type (d folder, f file, l link), sorted.
+snapshot() { find "$1" -mindepth 1 -printf '%y %P\n' | LC_ALL=C sort; }
+
+# The main thread of `pid` waits in the event loop once start-up, window included, is done and the
+# first paint has gone out: main() shows the window just before it enters the loop.
+in_event_loop() { grep -q poll "/proc/$1/wchan" 2>/dev/null; }
+
+# Starts the unpacked binary in `dir`, with APPDATA=`appdata` unless that is empty, until its window
+# is up and it waits in the event loop; then ends it.
+run_packaged() {
+  local dir=$1 appdata=$2 idle=0
+  env -i PATH=/usr/bin:/bin HOME="$dir/home" XDG_RUNTIME_DIR="$dir/runtime" TMPDIR="$dir/tmp" \
+    QT_QPA_PLATFORM=offscreen ${appdata:+APPDATA="$appdata"} "$root/usr/bin/ordola" >"$work/app.log" 2>&1 &
+  app_pid=$!
+  # Up: the folders are there and the event loop has been idle for a second (ten looks in a row).
+  for _ in $(seq 600); do
+    kill -0 "$app_pid" 2>/dev/null || { wait "$app_pid"; fail "das Programm endete beim Start (Status $?)"; }
+    if [ -d "$dir/home/Documents/BrunnWald/Ordola" ] && in_event_loop "$app_pid"; then
+      idle=$((idle + 1))
+      [ "$idle" -ge 10 ] && break
+    else
+      idle=0
+    fi
+    sleep 0.1
+  done
+  [ "$idle" -ge 10 ] || fail "das Fenster kam nicht in 60 s"
+  kill "$app_pid"
+  wait "$app_pid" 2>/dev/null
+  app_pid=""
+}
+
+# `label`, the run folder, APPDATA (or empty), and the entries the run must add, one a line.
+check_run() {
+  local label=$1 dir=$2 appdata=$3 wanted=$4 before after added removed
+  mkdir -p "$dir/home" "$dir/runtime" "$dir/tmp"
+  chmod 700 "$dir/runtime"
+  [ -n "$appdata" ] && mkdir -p "$appdata"
+  before=$(snapshot "$dir")
+  run_packaged "$dir" "$appdata"
+  after=$(snapshot "$dir")
+  added=$(LC_ALL=C comm -13 <(echo "$before") <(echo "$after"))
+  removed=$(LC_ALL=C comm -23 <(echo "$before") <(echo "$after"))
+  [ -z "$removed" ] || fail "$label: verschwunden:
+$removed"
+  [ "$added" = "$(LC_ALL=C sort <<<"$wanted")" ] || fail "$label: neu angelegt:
+$added
+erwartet:
+$wanted"
+}
+
+check_run "ohne APPDATA" "$work/plain" "" "d home/.config
+d home/.config/BrunnWald
+d home/.config/BrunnWald/Ordola
+d home/Documents
+d home/Documents/BrunnWald
+d home/Documents/BrunnWald/Ordola"
+
+check_run "mit APPDATA" "$work/appdata" "$work/appdata/AppData/Roaming" "d AppData/Roaming/BrunnWald
+d AppData/Roaming/BrunnWald/Ordola
+d home/Documents
+d home/Documents/BrunnWald
+d home/Documents/BrunnWald/Ordola"
+
+echo "Paket-Test: $(basename "$deb") gebaut, entpackt, zweimal gestartet"
