@@ -1,8 +1,10 @@
 // The window's commands through the scripted seam: layout, both conversions with their failures,
 // copy and save with the trimming by lines, the save dialog's extension and failures.
 // Tests that run j2c need the engine's JSON side (json_to_csv); they are marked "JSON side".
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <csignal>
 #include <memory>
@@ -498,10 +500,12 @@ class AppTest : public QObject {
     QTest::addColumn<QString>("target");
     QTest::newRow("folder missing") << "fehlt/ergebnis.json";
     QTest::newRow("target is a folder") << "ordner";
+#ifdef Q_OS_LINUX
     // A device must stay a device: saving must not put a regular file in its place.
     QTest::newRow("disk full") << "/dev/full";
     // No new files there, not even for root: stands in for a read-only folder.
     QTest::newRow("folder that takes no files") << "/proc/ergebnis.json";
+#endif
   }
 
   void save_failure() {
@@ -520,6 +524,7 @@ class AppTest : public QObject {
     QVERIFY(!QFileInfo(path).isFile());
   }
 
+#ifndef _WIN32
   // A write that fails halfway leaves the file it was to replace exactly as it was. A file-size limit
   // makes the write fail even for root.
   void failed_save_keeps_existing_file() {
@@ -545,6 +550,7 @@ class AppTest : public QObject {
     QCOMPARE(read_all(path), old);
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"alt.json"});
   }
+#endif
 
   void unreadable_choice_data() {
     QTest::addColumn<QString>("command");
@@ -564,7 +570,11 @@ class AppTest : public QObject {
     if (folder) {
       QVERIFY(QDir(dir_.path()).mkpath("gewaehlt"));
     } else {
+#ifdef _WIN32
+      QSKIP("Windows has no POSIX read permission to take away");
+#else
       if (geteuid() == 0) QSKIP("root reads every file, so the permission cannot be taken away");
+#endif
       path = write_file("gesperrt_" + command + ".dat", "a;b\r\n");
       QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
     }

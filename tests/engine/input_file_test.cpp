@@ -1,7 +1,10 @@
 #include "input_file.h"
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include "convert_engine.h"
 #include "test_files.h"
@@ -52,7 +55,11 @@ TEST_F(InputFileTest, UnreadableFilesAreOrdinaryFailuresNamingPathAndReason) {
 }
 
 TEST_F(InputFileTest, FileWithoutReadPermissionIsAnOrdinaryFailure) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no POSIX read permission to take away";
+#else
   if (geteuid() == 0) GTEST_SKIP() << "root reads every file, so the permission cannot be taken away";
+#endif
   const auto locked = write_file("gesperrt.csv", "a;b");
   std::filesystem::permissions(locked, std::filesystem::perms::none);
   EXPECT_EQ(ordinary_failure(locked),
