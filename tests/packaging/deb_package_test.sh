@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the Debian package from this build tree, checks what it holds, unpacks it into a temporary
-# root and starts the unpacked binary offscreen with a temporary HOME, once without and once with
+# root and starts the unpacked binary on its own Xvfb with a temporary HOME, once without and once with
 # APPDATA. The binary must run as a packaged run: it creates exactly its two per-user folders and
 # writes nothing else.
 # Usage: deb_package_test.sh CPACK CPACK_CONFIG VERSION
@@ -9,14 +9,16 @@ set -uo pipefail
 cpack=${1:?usage: deb_package_test.sh CPACK CPACK_CONFIG VERSION}
 config=${2:?usage: deb_package_test.sh CPACK CPACK_CONFIG VERSION}
 version=${3:?usage: deb_package_test.sh CPACK CPACK_CONFIG VERSION}
-for tool in dpkg-deb dpkg-shlibdeps desktop-file-validate; do
+for tool in dpkg-deb dpkg-shlibdeps desktop-file-validate Xvfb xdotool; do
   command -v "$tool" >/dev/null || { echo "Paket-Test: $tool fehlt (scripts/install-deps)" >&2; exit 1; }
 done
 
 work=$(mktemp -d)
 app_pid=""
+xvfb_pid=""
 cleanup() {
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -66,29 +68,34 @@ desktop-file-validate "$root/usr/share/applications/ordola.desktop" || fail "Des
 # Every entry under `dir`, relative, with its type (d folder, f file, l link), sorted.
 snapshot() { find "$1" -mindepth 1 -printf '%y %P\n' | LC_ALL=C sort; }
 
-# The main thread of `pid` waits in the event loop once start-up, window included, is done and the
-# first paint has gone out: main() shows the window just before it enters the loop.
-in_event_loop() { grep -q poll "/proc/$1/wchan" 2>/dev/null; }
+# The window is up once the X server shows it by its title. The program runs on its own Xvfb (on a
+# free display number, which Xvfb reports once it accepts connections) as it would on a desktop.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb startet nicht: $(cat "$work/xvfb.log")"
+display=":$(head -n1 "$work/display")"
+window_up() { DISPLAY=$display xdotool search --onlyvisible --name "^Ordola $version " >/dev/null 2>&1; }
 
 # Starts the unpacked binary in `dir`, with APPDATA=`appdata` unless that is empty, until its window
-# is up and it waits in the event loop; then ends it.
+# is shown and both folders are there; then ends it.
 run_packaged() {
-  local dir=$1 appdata=$2 idle=0
+  local dir=$1 appdata=$2 up=0
   env -i PATH=/usr/bin:/bin HOME="$dir/home" XDG_RUNTIME_DIR="$dir/runtime" TMPDIR="$dir/tmp" \
-    QT_QPA_PLATFORM=offscreen ${appdata:+APPDATA="$appdata"} "$root/usr/bin/ordola" >"$work/app.log" 2>&1 &
+    DISPLAY="$display" QT_QPA_PLATFORM=xcb ${appdata:+APPDATA="$appdata"} "$root/usr/bin/ordola" \
+    >"$work/app.log" 2>&1 &
   app_pid=$!
-  # Up: the folders are there and the event loop has been idle for a second (ten looks in a row).
   for _ in $(seq 600); do
     kill -0 "$app_pid" 2>/dev/null || { wait "$app_pid"; fail "das Programm endete beim Start (Status $?)"; }
-    if [ -d "$dir/home/Documents/BrunnWald/Ordola" ] && in_event_loop "$app_pid"; then
-      idle=$((idle + 1))
-      [ "$idle" -ge 10 ] && break
-    else
-      idle=0
+    if [ -d "$dir/home/Documents/BrunnWald/Ordola" ] && window_up; then
+      up=1
+      break
     fi
     sleep 0.1
   done
-  [ "$idle" -ge 10 ] || fail "das Fenster kam nicht in 60 s"
+  [ "$up" -eq 1 ] || fail "das Fenster kam nicht in 60 s"
+  # A moment for anything start-up might still write after the window is shown.
+  sleep 1
   kill "$app_pid"
   wait "$app_pid" 2>/dev/null
   app_pid=""
