@@ -77,13 +77,9 @@ choose() {
   gone "$regex"
 }
 
-# Own X server on a free display number, which Xvfb reports once it accepts connections. -noreset:
-# without it the server resets when its last client leaves, and a client connecting then fails.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb startet nicht: $(cat "$work/xvfb.log")"
-DISPLAY=":$(head -n1 "$work/display")"
+source "$(dirname "$0")/../start_xvfb.sh"
+start_xvfb "$work" || fail "Xvfb startet nicht: $(cat "$work/xvfb.log")"
+DISPLAY=$xvfb_display
 export DISPLAY
 for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
 xdotool getdisplaygeometry >/dev/null 2>&1 || fail "keine Verbindung zu Xvfb $DISPLAY: $(cat "$work/xvfb.log")"

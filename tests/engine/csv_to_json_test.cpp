@@ -14,12 +14,7 @@ class CsvToJson : public ordola_test::TempFolder {
     return csv_to_json(write_file("Eingabe ä.csv", csv), indent, delim);
   }
   std::string fault(std::string_view csv, std::optional<char> delim = ';') {
-    try {
-      convert(csv, delim);
-    } catch (const InputFault& fault) {
-      return fault.what();
-    }
-    return "no InputFault";
+    return ordola_test::input_fault_of([&] { convert(csv, delim); });
   }
 };
 

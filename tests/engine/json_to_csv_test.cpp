@@ -34,12 +34,7 @@ class JsonToCsv : public ordola_test::TempFolder {
     return json_to_csv(write_file("Eingabe \xC3\xA4.json", json), delim);
   }
   std::string fault(std::string_view json) {
-    try {
-      convert(json);
-    } catch (const InputFault& fault) {
-      return fault.what();
-    }
-    return "no InputFault";
+    return ordola_test::input_fault_of([&] { convert(json); });
   }
 };
 

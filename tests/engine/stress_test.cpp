@@ -7,18 +7,12 @@
 namespace {
 
 using convert_engine::csv_to_json;
-using convert_engine::InputFault;
 using convert_engine::json_to_csv;
 
 class Stress : public ordola_test::TempFolder {
  protected:
   std::string input_fault(std::string_view json) {
-    try {
-      json_to_csv(write_file("in.json", json));
-    } catch (const InputFault& fault) {
-      return fault.what();
-    }
-    return "no InputFault";
+    return ordola_test::input_fault_of([&] { json_to_csv(write_file("in.json", json)); });
   }
 };
 

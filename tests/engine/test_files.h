@@ -8,7 +8,20 @@
 #include <string>
 #include <string_view>
 
+#include "convert_engine.h"
+
 namespace ordola_test {
+
+// The message of the InputFault that `convert()` throws, or "no InputFault".
+template <typename Convert>
+std::string input_fault_of(Convert convert) {
+  try {
+    convert();
+  } catch (const convert_engine::InputFault& fault) {
+    return fault.what();
+  }
+  return "no InputFault";
+}
 
 // A folder of its own under the system's temporary folder, removed with the fixture.
 class TempFolder : public ::testing::Test {

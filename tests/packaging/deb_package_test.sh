@@ -68,13 +68,11 @@ desktop-file-validate "$root/usr/share/applications/ordola.desktop" || fail "Des
 # Every entry under `dir`, relative, with its type (d folder, f file, l link), sorted.
 snapshot() { find "$1" -mindepth 1 -printf '%y %P\n' | LC_ALL=C sort; }
 
-# The window is up once the X server shows it by its title. The program runs on its own Xvfb (on a
-# free display number, which Xvfb reports once it accepts connections) as it would on a desktop.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb startet nicht: $(cat "$work/xvfb.log")"
-display=":$(head -n1 "$work/display")"
+# The window is up once the X server shows it by its title. The program runs on its own Xvfb, as it
+# would on a desktop.
+source "$(dirname "$0")/../start_xvfb.sh"
+start_xvfb "$work" || fail "Xvfb startet nicht: $(cat "$work/xvfb.log")"
+display=$xvfb_display
 window_up() { DISPLAY=$display xdotool search --onlyvisible --name "^Ordola $version " >/dev/null 2>&1; }
 
 # Starts the unpacked binary in `dir`, with APPDATA=`appdata` unless that is empty, until its window
