@@ -10,9 +10,10 @@ namespace {
 
 constexpr std::array<std::string_view, 8> NAMES{"Müller", "Schröder", "Weiß", "Özdemir",
                                                 "Bäcker", "Kühn",     "Groß", "Schmidt"};
-constexpr std::array<std::string_view, 6> CITIES{"München", "Köln", "Düsseldorf", "Lübeck", "Gießen", "Berlin"};
-constexpr std::array<std::string_view, 5> NOTES{
-    "\"Lieferung; Teil 2\"", "\"Sagte \"\"sofort\"\"\"", "\"Zeile eins\r\nZeile zwei\"", "bezahlt", ""};
+constexpr std::array<std::string_view, 6> CITIES{"München", "Köln",   "Düsseldorf",
+                                                 "Lübeck",  "Gießen", "Berlin"};
+constexpr std::array<std::string_view, 5> NOTES{"\"Lieferung; Teil 2\"", "\"Sagte \"\"sofort\"\"\"",
+                                                "\"Zeile eins\r\nZeile zwei\"", "bezahlt", ""};
 
 }  // namespace
 

@@ -11,7 +11,8 @@ namespace {
 
 void BM_csv_to_json(benchmark::State& state) {
   const auto size = static_cast<std::size_t>(state.range(0)) << 20;
-  const auto path = std::filesystem::temp_directory_path() / ("ordola_bench_" + std::to_string(size) + ".csv");
+  const auto path =
+      std::filesystem::temp_directory_path() / ("ordola_bench_" + std::to_string(size) + ".csv");
   const std::string csv = ordola_bench::generate_csv_export(size);
   std::ofstream(path, std::ios::binary).write(csv.data(), static_cast<std::streamsize>(csv.size()));
 

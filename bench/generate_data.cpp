@@ -19,7 +19,8 @@ int main(int argc, char** argv) {
   const std::string text = kind == "json" ? ordola_bench::generate_json_export(size, seed)
                                           : ordola_bench::generate_csv_export(size, seed);
   std::FILE* out = std::fopen(argv[3], "wb");
-  if (out == nullptr || std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fclose(out) != 0) {
+  if (out == nullptr || std::fwrite(text.data(), 1, text.size(), out) != text.size() ||
+      std::fclose(out) != 0) {
     std::perror(argv[3]);
     return 1;
   }

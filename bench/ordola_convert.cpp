@@ -32,7 +32,8 @@ int main(int argc, char** argv) {
       return usage();
     }
     std::FILE* out = std::fopen(argv[3], "wb");
-    if (out == nullptr || std::fwrite(result.data(), 1, result.size(), out) != result.size() || std::fclose(out) != 0) {
+    if (out == nullptr || std::fwrite(result.data(), 1, result.size(), out) != result.size() ||
+        std::fclose(out) != 0) {
       std::perror(argv[3]);
       return 1;
     }

@@ -29,7 +29,8 @@ class InputFault : public std::runtime_error {
 // or null where a record ends before its column. `indent` is the number of spaces per level.
 // `delim` is the field delimiter; without one, it is detected from the first 4096 characters.
 // Throws InputFault for invalid UTF-8 and for a record with more fields than the header.
-std::string csv_to_json(const std::filesystem::path& path, int indent = 2, std::optional<char> delim = std::nullopt);
+std::string csv_to_json(const std::filesystem::path& path, int indent = 2,
+                        std::optional<char> delim = std::nullopt);
 
 // Reads the JSON file at `path` (UTF-8, a leading byte-order mark skipped) and returns CSV text:
 // a header of all member names in order of first appearance, then one record per object, every

@@ -34,7 +34,8 @@ void CsvReader::skip_line_break() {
 
 CsvReader::FieldSpan CsvReader::read_unquoted_field() {
   const std::size_t begin = pos_;
-  const FieldScan scan = scanner_.scan_unquoted_field(text_.data() + pos_, text_.data() + text_.size(), delim_);
+  const FieldScan scan =
+      scanner_.scan_unquoted_field(text_.data() + pos_, text_.data() + text_.size(), delim_);
   pos_ = static_cast<std::size_t>(scan.stop - text_.data());
   return {begin, pos_ - begin, false, scan.special};
 }
@@ -81,7 +82,8 @@ CsvReader::FieldSpan CsvReader::read_quoted_field() {
     break;
   }
   const char* unquoted = scratch_.data() + begin;
-  return {begin, scratch_.size() - begin, true, scanner_.has_special(unquoted, unquoted + scratch_.size() - begin)};
+  return {begin, scratch_.size() - begin, true,
+          scanner_.has_special(unquoted, unquoted + scratch_.size() - begin)};
 }
 
 }  // namespace convert_engine::detail

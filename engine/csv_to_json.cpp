@@ -29,7 +29,8 @@ std::string_view leading_code_points(std::string_view text, std::size_t count) {
 std::size_t count_line_feeds(std::string_view text) {
   std::size_t count = 0;
   const char* end = text.data() + text.size();
-  for (const char* p = text.data(); (p = static_cast<const char*>(std::memchr(p, '\n', end - p))) != nullptr; ++p) {
+  for (const char* p = text.data(); (p = static_cast<const char*>(std::memchr(p, '\n', end - p))) != nullptr;
+       ++p) {
     ++count;
   }
   return count;

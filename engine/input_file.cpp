@@ -35,7 +35,8 @@ std::string german_reason(int error) {
 }
 
 [[noreturn]] void fail(const std::filesystem::path& path, const std::string& reason) {
-  throw std::runtime_error("Die Datei \"" + display_path(path) + "\" kann nicht gelesen werden: " + reason + ".");
+  throw std::runtime_error("Die Datei \"" + display_path(path) + "\" kann nicht gelesen werden: " + reason +
+                           ".");
 }
 
 struct FileCloser {

@@ -52,7 +52,9 @@ class JsonDocument {
   }
 
   // The text of a real when the input wrote it exactly as it is printed, else empty.
-  std::string_view real_text(std::size_t node) const { return size_field(node) == 0 ? std::string_view() : text(node); }
+  std::string_view real_text(std::size_t node) const {
+    return size_field(node) == 0 ? std::string_view() : text(node);
+  }
 
   // Index just past the value at `node` and all of its content.
   std::size_t end(std::size_t node) const {

@@ -181,7 +181,8 @@ class JsonParser {
   JsonDocument parse() {
     // Every value and name follows the start or one of , : [ {, so their count bounds the nodes. The
     // bound is reserved once: the tape never moves, and pages that stay unused are never touched.
-    doc_.nodes_.reserve(fastest_scanner().count_json_separators(text_.data(), text_.data() + text_.size()) + 1);
+    doc_.nodes_.reserve(fastest_scanner().count_json_separators(text_.data(), text_.data() + text_.size()) +
+                        1);
     skip_white_space();
     Step step = Step::value;
     for (;;) {
@@ -225,8 +226,9 @@ class JsonParser {
   // A cheap fingerprint of a name: a name whose bit is not yet set in its object is new, and the scan
   // for an earlier member of that name can be skipped.
   static std::uint64_t name_bit(std::string_view name) {
-    const std::size_t mix = name.empty() ? 0 : name.size() * 7 + static_cast<unsigned char>(name.front()) * 3 +
-                                                   static_cast<unsigned char>(name.back());
+    const std::size_t mix = name.empty() ? 0
+                                         : name.size() * 7 + static_cast<unsigned char>(name.front()) * 3 +
+                                               static_cast<unsigned char>(name.back());
     return std::uint64_t{1} << (mix & 63);
   }
 

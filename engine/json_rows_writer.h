@@ -33,8 +33,8 @@ class JsonRowsWriter {
   };
 
   std::vector<Member> members_;
-  std::string object_open_;   // indentation and "{"
-  std::string object_close_;  // line break, indentation and "}"
+  std::string object_open_;         // indentation and "{"
+  std::string object_close_;        // line break, indentation and "}"
   std::size_t row_fixed_size_ = 0;  // the bytes of a row object that do not depend on the fields
   OutputBuffer out_;
   bool has_rows_ = false;

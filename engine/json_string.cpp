@@ -14,13 +14,20 @@ char* write_escape(char* out, unsigned char c) {
     return out + 2;
   };
   switch (c) {
-    case '"': return two('"');
-    case '\\': return two('\\');
-    case '\n': return two('n');
-    case '\r': return two('r');
-    case '\t': return two('t');
-    case '\b': return two('b');
-    case '\f': return two('f');
+    case '"':
+      return two('"');
+    case '\\':
+      return two('\\');
+    case '\n':
+      return two('n');
+    case '\r':
+      return two('r');
+    case '\t':
+      return two('t');
+    case '\b':
+      return two('b');
+    case '\f':
+      return two('f');
     default: {
       const char unicode_escape[] = {'\\', 'u', '0', '0', HEX[c >> 4], HEX[c & 0xF]};
       std::char_traits<char>::copy(out, unicode_escape, sizeof unicode_escape);

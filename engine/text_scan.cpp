@@ -39,8 +39,9 @@ std::size_t count_json_separators_plain(const char* begin, const char* end) {
 // Bytes up to 0x1F are exactly those whose unsigned maximum with 0x1F is 0x1F.
 inline __m128i special_bytes_sse2(__m128i bytes) {
   const __m128i low = _mm_set1_epi8(0x1F);
-  return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))),
-                      _mm_cmpeq_epi8(_mm_max_epu8(bytes, low), low));
+  return _mm_or_si128(
+      _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))),
+      _mm_cmpeq_epi8(_mm_max_epu8(bytes, low), low));
 }
 
 FieldScan scan_unquoted_field_sse2(const char* from, const char* end, char delim) {
@@ -51,8 +52,9 @@ FieldScan scan_unquoted_field_sse2(const char* from, const char* end, char delim
   const char* p = from;
   for (; end - p >= 16; p += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const auto stops = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
-        _mm_cmpeq_epi8(bytes, delims), _mm_or_si128(_mm_cmpeq_epi8(bytes, lfs), _mm_cmpeq_epi8(bytes, crs)))));
+    const auto stops = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, delims),
+                     _mm_or_si128(_mm_cmpeq_epi8(bytes, lfs), _mm_cmpeq_epi8(bytes, crs)))));
     const auto specials = static_cast<unsigned>(_mm_movemask_epi8(special_bytes_sse2(bytes)));
     if (stops != 0) {
       const unsigned before_stop = (1u << __builtin_ctz(stops)) - 1;
@@ -67,7 +69,8 @@ FieldScan scan_unquoted_field_sse2(const char* from, const char* end, char delim
 const char* find_special_sse2(const char* begin, const char* end) {
   const char* p = begin;
   for (; end - p >= 16; p += 16) {
-    const int specials = _mm_movemask_epi8(special_bytes_sse2(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+    const int specials =
+        _mm_movemask_epi8(special_bytes_sse2(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
     if (specials != 0) return p + __builtin_ctz(static_cast<unsigned>(specials));
   }
   return find_special_plain(p, end);
@@ -78,22 +81,24 @@ std::size_t count_json_separators_sse2(const char* begin, const char* end) {
   const char* p = begin;
   for (; end - p >= 16; p += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i separators =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(',')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(':'))),
-                     _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('[')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('{'))));
-    count += static_cast<std::size_t>(__builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(separators))));
+    const __m128i separators = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(',')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(':'))),
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('[')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('{'))));
+    count +=
+        static_cast<std::size_t>(__builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(separators))));
   }
   return count + count_json_separators_plain(p, end);
 }
 
 __attribute__((target("avx2"))) inline __m256i special_bytes_avx2(__m256i bytes) {
   const __m256i low = _mm256_set1_epi8(0x1F);
-  return _mm256_or_si256(
-      _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('"')), _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\\'))),
-      _mm256_cmpeq_epi8(_mm256_max_epu8(bytes, low), low));
+  return _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('"')),
+                                         _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\\'))),
+                         _mm256_cmpeq_epi8(_mm256_max_epu8(bytes, low), low));
 }
 
-__attribute__((target("avx2"))) FieldScan scan_unquoted_field_avx2(const char* from, const char* end, char delim) {
+__attribute__((target("avx2"))) FieldScan scan_unquoted_field_avx2(const char* from, const char* end,
+                                                                   char delim) {
   const __m256i delims = _mm256_set1_epi8(delim);
   const __m256i lfs = _mm256_set1_epi8('\n');
   const __m256i crs = _mm256_set1_epi8('\r');
@@ -101,8 +106,9 @@ __attribute__((target("avx2"))) FieldScan scan_unquoted_field_avx2(const char* f
   const char* p = from;
   for (; end - p >= 32; p += 32) {
     const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const auto stops = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_or_si256(
-        _mm256_cmpeq_epi8(bytes, delims), _mm256_or_si256(_mm256_cmpeq_epi8(bytes, lfs), _mm256_cmpeq_epi8(bytes, crs)))));
+    const auto stops = static_cast<unsigned>(_mm256_movemask_epi8(
+        _mm256_or_si256(_mm256_cmpeq_epi8(bytes, delims),
+                        _mm256_or_si256(_mm256_cmpeq_epi8(bytes, lfs), _mm256_cmpeq_epi8(bytes, crs)))));
     const auto specials = static_cast<unsigned>(_mm256_movemask_epi8(special_bytes_avx2(bytes)));
     if (stops != 0) {
       const unsigned first = static_cast<unsigned>(__builtin_ctz(stops));
@@ -125,15 +131,19 @@ __attribute__((target("avx2"))) const char* find_special_avx2(const char* begin,
   return find_special_sse2(p, end);
 }
 
-__attribute__((target("avx2,popcnt"))) std::size_t count_json_separators_avx2(const char* begin, const char* end) {
+__attribute__((target("avx2,popcnt"))) std::size_t count_json_separators_avx2(const char* begin,
+                                                                              const char* end) {
   std::size_t count = 0;
   const char* p = begin;
   for (; end - p >= 32; p += 32) {
     const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i separators = _mm256_or_si256(
-        _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(',')), _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(':'))),
-        _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('[')), _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('{'))));
-    count += static_cast<std::size_t>(_mm_popcnt_u32(static_cast<unsigned>(_mm256_movemask_epi8(separators))));
+    const __m256i separators =
+        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(',')),
+                                        _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(':'))),
+                        _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('[')),
+                                        _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('{'))));
+    count +=
+        static_cast<std::size_t>(_mm_popcnt_u32(static_cast<unsigned>(_mm256_movemask_epi8(separators))));
   }
   return count + count_json_separators_plain(p, end);
 }

@@ -35,7 +35,8 @@ std::size_t valid_sequence_length(std::string_view text, std::size_t pos) {
 }
 
 bool looks_like_utf16(std::string_view bytes) {
-  return bytes.size() >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF'));
+  return bytes.size() >= 2 &&
+         ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF'));
 }
 
 // True when the file ends inside a multi-byte sequence that starts at `offset`. A lone lead byte
@@ -65,10 +66,12 @@ std::size_t first_invalid_utf8(std::string_view text) {
   return pos;
 }
 
-std::string invalid_utf8_message(std::string_view file_bytes, std::size_t offset, std::string_view save_hint) {
+std::string invalid_utf8_message(std::string_view file_bytes, std::size_t offset,
+                                 std::string_view save_hint) {
   std::size_t line = 1;
   for (std::size_t i = 0; i < offset; ++i) {
-    if (file_bytes[i] == '\n' || (file_bytes[i] == '\r' && (i + 1 >= offset || file_bytes[i + 1] != '\n'))) ++line;
+    if (file_bytes[i] == '\n' || (file_bytes[i] == '\r' && (i + 1 >= offset || file_bytes[i + 1] != '\n')))
+      ++line;
   }
   char byte_hex[8];
   std::snprintf(byte_hex, sizeof byte_hex, "0x%02X", static_cast<unsigned char>(file_bytes[offset]));

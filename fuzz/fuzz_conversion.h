@@ -17,9 +17,11 @@ namespace ordola_fuzz {
 // one) and converts it. The oracle: a result, or an
 // InputFault or other failure whose message is German text (never empty).
 template <typename Convert>
-void convert_through_file(const std::uint8_t* data, std::size_t size, const char* extension, Convert convert) {
+void convert_through_file(const std::uint8_t* data, std::size_t size, const char* extension,
+                          Convert convert) {
   static const std::filesystem::path path =
-      std::filesystem::temp_directory_path() / ("ordola_fuzz_" + std::to_string(std::random_device{}()) + extension);
+      std::filesystem::temp_directory_path() /
+      ("ordola_fuzz_" + std::to_string(std::random_device{}()) + extension);
   std::ofstream(path, std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   try {

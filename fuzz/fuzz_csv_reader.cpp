@@ -93,7 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
 
   const Records records = read_all(text, delim);
-  ordola_fuzz::check(read_all(write_all(records, delim), delim) == records, "write then read gives the records");
+  ordola_fuzz::check(read_all(write_all(records, delim), delim) == records,
+                     "write then read gives the records");
   if (first_invalid_utf8(text) == text.size()) check_rows(records);
   return 0;
 }

@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     first = compact_form(parse_json(text));
   } catch (const convert_engine::InputFault& fault) {
-    ordola_fuzz::check(std::string_view(fault.what()).starts_with("Keine gueltige JSON-Datei: "), "syntax message");
+    ordola_fuzz::check(std::string_view(fault.what()).starts_with("Keine gueltige JSON-Datei: "),
+                       "syntax message");
     return 0;
   }
   ordola_fuzz::check(compact_form(parse_json(first)) == first, "compact form is a fixed point");

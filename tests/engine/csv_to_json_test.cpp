@@ -34,8 +34,10 @@ const DocumentCase DOCUMENTS[] = {
      "[\n  {\n    \"a\": \"x\"\n  },\n  {\n    \"a\": \"y\"\n  }\n]"},
     {"byte-order mark is not part of the first name", "\xEF\xBB\xBFId\n1",
      "[\n  {\n    \"Id\": \"1\"\n  }\n]"},
-    {"only delimiters give empty strings", "a;b;c\n;;", "[\n  {\n    \"a\": \"\",\n    \"b\": \"\",\n    \"c\": \"\"\n  }\n]"},
-    {"short record gives null", "a;b;c\n1", "[\n  {\n    \"a\": \"1\",\n    \"b\": null,\n    \"c\": null\n  }\n]"},
+    {"only delimiters give empty strings", "a;b;c\n;;",
+     "[\n  {\n    \"a\": \"\",\n    \"b\": \"\",\n    \"c\": \"\"\n  }\n]"},
+    {"short record gives null", "a;b;c\n1",
+     "[\n  {\n    \"a\": \"1\",\n    \"b\": null,\n    \"c\": null\n  }\n]"},
     {"duplicate name: first position, last value", "a;b;a\n1;2;3",
      "[\n  {\n    \"a\": \"3\",\n    \"b\": \"2\"\n  }\n]"},
     {"duplicate name: record ends before the last one", "a;b;a\n4;5",
@@ -66,11 +68,14 @@ struct FaultCase {
 };
 
 const FaultCase FAULTS[] = {
-    {"example", "a;b\n1;2;3;4", ';', "Zeile mit mehr Spalten als die Kopfzeile (Trenner ';' erkannt): ['3', '4']"},
+    {"example", "a;b\n1;2;3;4", ';',
+     "Zeile mit mehr Spalten als die Kopfzeile (Trenner ';' erkannt): ['3', '4']"},
     {"blank first line makes every field surplus", "\nx;y", ';',
      "Zeile mit mehr Spalten als die Kopfzeile (Trenner ';' erkannt): ['x', 'y']"},
-    {"tab is written as \\t", "a\n1\t\t", '\t', "Zeile mit mehr Spalten als die Kopfzeile (Trenner '\\t' erkannt): ['', '']"},
-    {"first surplus row wins", "a\n1|x\n2|y|z", '|', "Zeile mit mehr Spalten als die Kopfzeile (Trenner '|' erkannt): ['x']"},
+    {"tab is written as \\t", "a\n1\t\t", '\t',
+     "Zeile mit mehr Spalten als die Kopfzeile (Trenner '\\t' erkannt): ['', '']"},
+    {"first surplus row wins", "a\n1|x\n2|y|z", '|',
+     "Zeile mit mehr Spalten als die Kopfzeile (Trenner '|' erkannt): ['x']"},
     {"quoted text rules apply", "a,b\n1,2,\"it's\",\"\"\"\\\",\"\t\x01\xC2\xA0\"", ',',
      "Zeile mit mehr Spalten als die Kopfzeile (Trenner ',' erkannt): [\"it's\", '\"\\\\', '\\t\\x01\\xa0']"},
 };
@@ -101,8 +106,9 @@ TEST_F(CsvToJson, MissingFileIsAnOrdinaryFailure) {
 }
 
 TEST_F(CsvToJson, DetectsTheDelimiterWhenNoneIsGiven) {
-  EXPECT_EQ(convert("a,b\n1,2\n3,4\n", std::nullopt),
-            "[\n  {\n    \"a\": \"1\",\n    \"b\": \"2\"\n  },\n  {\n    \"a\": \"3\",\n    \"b\": \"4\"\n  }\n]");
+  EXPECT_EQ(
+      convert("a,b\n1,2\n3,4\n", std::nullopt),
+      "[\n  {\n    \"a\": \"1\",\n    \"b\": \"2\"\n  },\n  {\n    \"a\": \"3\",\n    \"b\": \"4\"\n  }\n]");
 }
 
 TEST_F(CsvToJson, DetectionSeesOnlyTheFirst4096Characters) {
@@ -110,8 +116,7 @@ TEST_F(CsvToJson, DetectionSeesOnlyTheFirst4096Characters) {
   // the sample, so the whole line is one column name.
   std::string umlauts;
   for (int i = 0; i < 4096; ++i) umlauts += "ä";
-  EXPECT_EQ(convert(umlauts + ",b\n1,2", std::nullopt),
-            "[\n  {\n    \"" + umlauts + ",b\": \"1,2\"\n  }\n]");
+  EXPECT_EQ(convert(umlauts + ",b\n1,2", std::nullopt), "[\n  {\n    \"" + umlauts + ",b\": \"1,2\"\n  }\n]");
 }
 
 TEST_F(CsvToJson, ChosenDelimiterIsUsedAsIs) {

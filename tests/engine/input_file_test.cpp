@@ -50,8 +50,8 @@ TEST_F(InputFileTest, UnreadableFilesAreOrdinaryFailuresNamingPathAndReason) {
   const auto missing = folder() / "fehlt.csv";
   EXPECT_EQ(ordinary_failure(missing),
             "Die Datei \"" + missing.string() + "\" kann nicht gelesen werden: Datei nicht gefunden.");
-  EXPECT_EQ(ordinary_failure(folder()),
-            "Die Datei \"" + folder().string() + "\" kann nicht gelesen werden: das ist ein Ordner, keine Datei.");
+  EXPECT_EQ(ordinary_failure(folder()), "Die Datei \"" + folder().string() +
+                                            "\" kann nicht gelesen werden: das ist ein Ordner, keine Datei.");
 }
 
 TEST_F(InputFileTest, FileWithoutReadPermissionIsAnOrdinaryFailure) {

@@ -101,14 +101,16 @@ TEST(PrintsAsWritten, RefusesWhatFormattingWouldChange) {
     std::string_view integer;
     std::string_view fraction;
   };
-  for (const Parts number : {Parts{"1", "50"}, Parts{"0", "00001"}, Parts{"0", "00000"},
-                             Parts{"1000000000000000", "0"}, Parts{"0", "1234567890123456"},
-                             Parts{"12345678", "123456789"}}) {
-    EXPECT_FALSE(prints_as_written(number.integer, number.fraction)) << number.integer << "." << number.fraction;
+  for (const Parts number :
+       {Parts{"1", "50"}, Parts{"0", "00001"}, Parts{"0", "00000"}, Parts{"1000000000000000", "0"},
+        Parts{"0", "1234567890123456"}, Parts{"12345678", "123456789"}}) {
+    EXPECT_FALSE(prints_as_written(number.integer, number.fraction))
+        << number.integer << "." << number.fraction;
   }
   for (const Parts number : {Parts{"1", "5"}, Parts{"0", "0"}, Parts{"100000", "0"}, Parts{"0", "0001"},
                              Parts{"47", "857142857143"}}) {
-    EXPECT_TRUE(prints_as_written(number.integer, number.fraction)) << number.integer << "." << number.fraction;
+    EXPECT_TRUE(prints_as_written(number.integer, number.fraction))
+        << number.integer << "." << number.fraction;
   }
 }
 

@@ -20,16 +20,16 @@ const QuoteCase CASES[] = {
     {"t\tn\nr\r", "'t\\tn\\nr\\r'"},
     {"\x01\x1f\x7f", "'\\x01\\x1f\\x7f'"},
     {"Müller ß €", "'Müller ß €'"},
-    {"\xC2\xA0", "'\\xa0'"},                       // no-break space: a separator
-    {"\xC2\x85", "'\\x85'"},                       // NEL: a control character
-    {"\xC2\xAD", "'\\xad'"},                       // soft hyphen: a format character
+    {"\xC2\xA0", "'\\xa0'"},                           // no-break space: a separator
+    {"\xC2\x85", "'\\x85'"},                           // NEL: a control character
+    {"\xC2\xAD", "'\\xad'"},                           // soft hyphen: a format character
     {"\xE2\x80\xA8\xE2\x80\xA9", "'\\u2028\\u2029'"},  // line and paragraph separators
-    {"\xE2\x80\x8B", "'\\u200b'"},                 // zero-width space: a format character
-    {"\xEE\x80\x80", "'\\ue000'"},                 // private use
-    {"\xEF\xBF\xBF", "'\\uffff'"},                 // unassigned
-    {"\xF0\x9F\x98\x80", "'\xF0\x9F\x98\x80'"},    // emoji: printable
-    {"\xF3\xA0\x80\x81", "'\\U000e0001'"},         // language tag: a format character
-    {"\xF4\x8F\xBF\xBF", "'\\U0010ffff'"},         // unassigned beyond the BMP
+    {"\xE2\x80\x8B", "'\\u200b'"},                     // zero-width space: a format character
+    {"\xEE\x80\x80", "'\\ue000'"},                     // private use
+    {"\xEF\xBF\xBF", "'\\uffff'"},                     // unassigned
+    {"\xF0\x9F\x98\x80", "'\xF0\x9F\x98\x80'"},        // emoji: printable
+    {"\xF3\xA0\x80\x81", "'\\U000e0001'"},             // language tag: a format character
+    {"\xF4\x8F\xBF\xBF", "'\\U0010ffff'"},             // unassigned beyond the BMP
 };
 
 TEST(QuotedText, QuotesAndEscapesLikeAMessageShould) {

@@ -27,7 +27,8 @@ TEST_F(Stress, HeaderWithAMillionColumns) {
   csv += std::string(999'999, ';') + "last";
   const std::string json = csv_to_json(write_file("wide.csv", csv));
   EXPECT_TRUE(json.starts_with("[\n  {\n    \"c0\": \"\",\n    \"c1\": \"\",")) << json.substr(0, 40);
-  EXPECT_TRUE(json.ends_with("\"c999998\": \"\",\n    \"c999999\": \"last\"\n  }\n]")) << json.substr(json.size() - 60);
+  EXPECT_TRUE(json.ends_with("\"c999998\": \"\",\n    \"c999999\": \"last\"\n  }\n]"))
+      << json.substr(json.size() - 60);
 }
 
 TEST_F(Stress, SingleFieldOf64Megabytes) {

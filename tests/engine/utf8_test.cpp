@@ -55,7 +55,8 @@ const MessageCase MESSAGES[] = {
      "Vermutlich UTF-16 (\"Unicode\") - bitte als \"UTF-8\" speichern."},
     {"cut in the middle of a character", "[\"\xE2\x82", "UTF-8",
      "Die Datei ist nicht UTF-8-kodiert: ungueltiges Byte 0xE2 an Position 2 (Zeile 1). "
-     "Die Datei endet mitten in einem Zeichen, vermutlich ist sie abgeschnitten - bitte als \"UTF-8\" speichern."},
+     "Die Datei endet mitten in einem Zeichen, vermutlich ist sie abgeschnitten - bitte als \"UTF-8\" "
+     "speichern."},
 };
 
 TEST(Utf8, MessageNamesByteOffsetLineAndCause) {
