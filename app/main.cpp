@@ -1,6 +1,7 @@
 // Start-up: the icon, German Qt texts, the per-user folders, the themed window, the event loop.
 #include <QApplication>
 #include <QIcon>
+#include <QSettings>
 #include <QWidget>
 
 #include "app.h"
@@ -22,6 +23,12 @@ int main(int argc, char* argv[]) {
 
   ordola::install_german_translations(application);
   ordola::settle_user_folders(ordola::this_host());
+#ifndef Q_OS_WIN
+  // Qt's own file dialog keeps its history in settings of its own ("QtProject"), by default in the
+  // home folder's .config. Keep that file in the application-data folder, so the program writes
+  // nowhere but its two per-user folders. (Windows keeps native settings in the registry.)
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, ordola::APP_DIR);
+#endif
   ordola::apply_dark_theme(application);
 
   QWidget root;

@@ -127,4 +127,8 @@ xdotool key Return
 gone '^JSON pruefen$'
 
 kill -0 "$app_pid" 2>/dev/null || fail "das Programm ist beendet"
+# A development run creates no per-user folder, and nothing else may land in the home folder either
+# (Qt's file dialog keeps its history with the program's own data).
+written=$(find "$work/home" -mindepth 1)
+[ -z "$written" ] || fail "im Home-Ordner angelegt: $written"
 echo "e2e: alle Schritte bestanden"
