@@ -34,8 +34,7 @@ void CsvReader::skip_line_break() {
 
 CsvReader::FieldSpan CsvReader::read_unquoted_field() {
   const std::size_t begin = pos_;
-  const FieldScan scan =
-      scanner_.scan_unquoted_field(text_.data() + pos_, text_.data() + text_.size(), delim_);
+  const FieldScan scan = fields_.scan_unquoted_field(text_.data() + pos_);
   pos_ = static_cast<std::size_t>(scan.stop - text_.data());
   return {begin, pos_ - begin, false, scan.special};
 }

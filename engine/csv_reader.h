@@ -24,7 +24,7 @@ struct CsvField {
 class CsvReader {
  public:
   CsvReader(std::string_view text, char delim, const TextScanner& scanner = fastest_scanner())
-      : text_(text), delim_(delim), scanner_(scanner) {}
+      : text_(text), delim_(delim), scanner_(scanner), fields_(text, delim, scanner) {}
 
   // Reads the next record into `fields` and returns true, or returns false at the end of the text.
   // A blank line is a record with no fields. The views stay valid until the next call or until
@@ -48,6 +48,7 @@ class CsvReader {
   std::string_view text_;
   char delim_;
   const TextScanner& scanner_;
+  FieldScanner fields_;
   std::size_t pos_ = 0;
   std::string scratch_;
   std::vector<FieldSpan> spans_;

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace convert_engine::detail {
@@ -30,12 +32,35 @@ class OutputBuffer {
     return std::move(text_);
   }
 
+  // Copies `piece` to `out` and returns its end. Most pieces are a few bytes, where a call to memcpy
+  // costs more than the copy: those go as two overlapping loads and stores of a fixed width.
   static char* copy(char* out, std::string_view piece) {
-    std::char_traits<char>::copy(out, piece.data(), piece.size());
-    return out + piece.size();
+    const char* from = piece.data();
+    const std::size_t size = piece.size();
+    if (size >= 8 && size <= 16) {
+      copy_overlapping<std::uint64_t>(out, from, size);
+    } else if (size >= 4 && size < 8) {
+      copy_overlapping<std::uint32_t>(out, from, size);
+    } else if (size < 4) {
+      for (std::size_t i = 0; i < size; ++i) out[i] = from[i];
+    } else {
+      std::memcpy(out, from, size);
+    }
+    return out + size;
   }
 
  private:
+  // The first and the last sizeof(Word) bytes; together they cover sizes up to twice that.
+  template <typename Word>
+  static void copy_overlapping(char* out, const char* from, std::size_t size) {
+    Word head;
+    Word tail;
+    std::memcpy(&head, from, sizeof(Word));
+    std::memcpy(&tail, from + size - sizeof(Word), sizeof(Word));
+    std::memcpy(out, &head, sizeof(Word));
+    std::memcpy(out + size - sizeof(Word), &tail, sizeof(Word));
+  }
+
   static constexpr std::size_t CHUNK = std::size_t{1} << 18;
   std::string text_;
   std::size_t used_ = 0;

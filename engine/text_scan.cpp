@@ -1,5 +1,8 @@
 #include "text_scan.h"
 
+#include <bit>
+#include <cstring>
+
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #define ORDOLA_X86_64 1
@@ -76,6 +79,23 @@ const char* find_special_sse2(const char* begin, const char* end) {
   return find_special_plain(p, end);
 }
 
+void block_masks_sse2(const char* block, char delim, std::uint64_t& stops, std::uint64_t& specials) {
+  const __m128i delims = _mm_set1_epi8(delim);
+  const __m128i lfs = _mm_set1_epi8('\n');
+  const __m128i crs = _mm_set1_epi8('\r');
+  stops = 0;
+  specials = 0;
+  for (int part = 0; part < 4; ++part) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part));
+    const auto part_stops = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, delims),
+                     _mm_or_si128(_mm_cmpeq_epi8(bytes, lfs), _mm_cmpeq_epi8(bytes, crs)))));
+    const auto part_specials = static_cast<unsigned>(_mm_movemask_epi8(special_bytes_sse2(bytes)));
+    stops |= static_cast<std::uint64_t>(part_stops) << (16 * part);
+    specials |= static_cast<std::uint64_t>(part_specials) << (16 * part);
+  }
+}
+
 std::size_t count_json_separators_sse2(const char* begin, const char* end) {
   std::size_t count = 0;
   const char* p = begin;
@@ -131,6 +151,24 @@ __attribute__((target("avx2"))) const char* find_special_avx2(const char* begin,
   return find_special_sse2(p, end);
 }
 
+__attribute__((target("avx2"))) void block_masks_avx2(const char* block, char delim, std::uint64_t& stops,
+                                                      std::uint64_t& specials) {
+  const __m256i delims = _mm256_set1_epi8(delim);
+  const __m256i lfs = _mm256_set1_epi8('\n');
+  const __m256i crs = _mm256_set1_epi8('\r');
+  stops = 0;
+  specials = 0;
+  for (int half = 0; half < 2; ++half) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 * half));
+    const auto half_stops = static_cast<unsigned>(_mm256_movemask_epi8(
+        _mm256_or_si256(_mm256_cmpeq_epi8(bytes, delims),
+                        _mm256_or_si256(_mm256_cmpeq_epi8(bytes, lfs), _mm256_cmpeq_epi8(bytes, crs)))));
+    const auto half_specials = static_cast<unsigned>(_mm256_movemask_epi8(special_bytes_avx2(bytes)));
+    stops |= static_cast<std::uint64_t>(half_stops) << (32 * half);
+    specials |= static_cast<std::uint64_t>(half_specials) << (32 * half);
+  }
+}
+
 __attribute__((target("avx2,popcnt"))) std::size_t count_json_separators_avx2(const char* begin,
                                                                               const char* end) {
   std::size_t count = 0;
@@ -150,7 +188,8 @@ __attribute__((target("avx2,popcnt"))) std::size_t count_json_separators_avx2(co
 
 #endif
 
-constexpr TextScanner PLAIN{scan_unquoted_field_plain, find_special_plain, count_json_separators_plain};
+constexpr TextScanner PLAIN{scan_unquoted_field_plain, find_special_plain, count_json_separators_plain,
+                            nullptr};
 
 }  // namespace
 
@@ -158,14 +197,52 @@ const TextScanner& reference_scanner() { return PLAIN; }
 
 const TextScanner& fastest_scanner() {
 #ifdef ORDOLA_X86_64
-  static constexpr TextScanner SSE2{scan_unquoted_field_sse2, find_special_sse2, count_json_separators_sse2};
-  static constexpr TextScanner AVX2{scan_unquoted_field_avx2, find_special_avx2, count_json_separators_avx2};
+  static constexpr TextScanner SSE2{scan_unquoted_field_sse2, find_special_sse2, count_json_separators_sse2,
+                                    block_masks_sse2};
+  static constexpr TextScanner AVX2{scan_unquoted_field_avx2, find_special_avx2, count_json_separators_avx2,
+                                    block_masks_avx2};
   static const TextScanner& chosen =
       __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") ? AVX2 : SSE2;
   return chosen;
 #else
   return PLAIN;
 #endif
+}
+
+FieldScan FieldScanner::scan_unquoted_field(const char* from) {
+  if (scanner_.block_masks == nullptr) return scanner_.scan_unquoted_field(from, begin_ + size_, delim_);
+  bool special = false;
+  std::size_t pos = static_cast<std::size_t>(from - begin_);
+  for (;;) {
+    const std::size_t base = pos & ~std::size_t{63};
+    if (base != block_base_) load_block(base);
+    const std::uint64_t from_here = ~std::uint64_t{0} << (pos - base);
+    const std::uint64_t stops = stops_ & from_here;
+    if (stops != 0) {
+      const int at = std::countr_zero(stops);
+      const std::uint64_t before_stop = at == 0 ? 0 : ~std::uint64_t{0} >> (64 - at);
+      special = special || (specials_ & from_here & before_stop) != 0;
+      return {begin_ + base + static_cast<std::size_t>(at), special};
+    }
+    special = special || (specials_ & from_here) != 0;
+    pos = base + 64;
+  }
+}
+
+void FieldScanner::load_block(std::size_t base) {
+  block_base_ = base;
+  if (size_ - base >= 64) {
+    scanner_.block_masks(begin_ + base, delim_, stops_, specials_);
+    return;
+  }
+  // The last, short block: its bytes go into a block of their own, and the end of the text is a stop.
+  char last[64] = {};
+  const std::size_t left = size_ - base;
+  std::memcpy(last, begin_ + base, left);
+  scanner_.block_masks(last, delim_, stops_, specials_);
+  const std::uint64_t beyond = ~std::uint64_t{0} << left;
+  stops_ |= beyond;
+  specials_ &= ~beyond;
 }
 
 }  // namespace convert_engine::detail
