@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang under ASan and UBSan and runs each for SECONDS (default
-# 1800), JOBS (default 2) at a time, at low priority. Work corpora and logs go to WORK; afterwards
+# 1800), JOBS (default 2) at a time, at low priority; FUZZ_TARGETS (space-separated) picks some. Work corpora and logs go to WORK; afterwards
 # `fuzz/campaign.sh merge` minimises what was found into fuzz/corpus/<target>.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 SECONDS_PER_TARGET=${SECONDS_PER_TARGET:-1800}
 JOBS=${JOBS:-2}
 WORK=${WORK:-/tmp/ordola-fuzz}
-TARGETS=(fuzz_csv_reader fuzz_sniff_delim fuzz_json_parser fuzz_csv_to_json fuzz_json_to_csv)
+read -r -a TARGETS <<<"${FUZZ_TARGETS:-fuzz_csv_reader fuzz_sniff_delim fuzz_json_parser fuzz_csv_to_json fuzz_json_to_csv}"
 
 seeds_of() {
   case "$1" in
