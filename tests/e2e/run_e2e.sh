@@ -10,16 +10,7 @@ for tool in Xvfb xdotool xclip cmp; do
   command -v "$tool" >/dev/null || { echo "e2e: $tool fehlt (scripts/install-deps)"; exit 1; }
 done
 
-work=$(mktemp -d)
-xvfb_pid=""
-app_pid=""
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
+source "$(dirname "$0")/../gui_session.sh"
 
 fail() {
   {
@@ -77,8 +68,7 @@ choose() {
   gone "$regex"
 }
 
-source "$(dirname "$0")/../start_xvfb.sh"
-start_xvfb "$work" || fail "Xvfb startet nicht: $(cat "$work/xvfb.log")"
+start_xvfb || fail "Xvfb startet nicht: $(cat "$work/xvfb.log")"
 DISPLAY=$xvfb_display
 export DISPLAY
 for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done

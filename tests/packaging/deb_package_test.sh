@@ -13,16 +13,7 @@ for tool in dpkg-deb dpkg-shlibdeps desktop-file-validate Xvfb xdotool; do
   command -v "$tool" >/dev/null || { echo "Paket-Test: $tool fehlt (scripts/install-deps)" >&2; exit 1; }
 done
 
-work=$(mktemp -d)
-app_pid=""
-xvfb_pid=""
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
+source "$(dirname "$0")/../gui_session.sh"
 
 fail() {
   echo "Paket-Test FEHLER: $*" >&2
@@ -70,8 +61,7 @@ snapshot() { find "$1" -mindepth 1 -printf '%y %P\n' | LC_ALL=C sort; }
 
 # The window is up once the X server shows it by its title. The program runs on its own Xvfb, as it
 # would on a desktop.
-source "$(dirname "$0")/../start_xvfb.sh"
-start_xvfb "$work" || fail "Xvfb startet nicht: $(cat "$work/xvfb.log")"
+start_xvfb || fail "Xvfb startet nicht: $(cat "$work/xvfb.log")"
 display=$xvfb_display
 window_up() { DISPLAY=$display xdotool search --onlyvisible --name "^Ordola $version " >/dev/null 2>&1; }
 
