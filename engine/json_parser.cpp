@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "convert_engine.h"
+#include "json_string_decode.h"
 #include "number_format.h"
 #include "text_scan.h"
 #include "utf8.h"
@@ -84,13 +85,6 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 // "1.5.2", "1e5e3") rather than being some other missing punctuation.
 bool continues_number(char c) {
   return is_digit(c) || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-';
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // from_chars leaves its output alone when the number is beyond the double range; whether it overflowed
@@ -184,6 +178,22 @@ class JsonParser {
     doc_.nodes_.reserve(fastest_scanner().count_json_separators(text_.data(), text_.data() + text_.size()) +
                         1);
     skip_white_space();
+    parse_one_value();
+    skip_white_space();
+    if (pos_ != end_) fail_here(JsonError::trailing_data);
+    return std::move(doc_);
+  }
+
+  JsonDocument parse_leading_value(std::size_t& length) {
+    parse_one_value();
+    length = static_cast<std::size_t>(pos_ - text_.data());
+    return std::move(doc_);
+  }
+
+ private:
+  enum class Step { value, member, after_value };
+
+  void parse_one_value() {
     Step step = Step::value;
     for (;;) {
       switch (step) {
@@ -195,19 +205,12 @@ class JsonParser {
           step = Step::value;
           break;
         case Step::after_value:
-          if (depth_ == 0) {
-            skip_white_space();
-            if (pos_ != end_) fail_here(JsonError::trailing_data);
-            return std::move(doc_);
-          }
+          if (depth_ == 0) return;
           step = after_value();
           break;
       }
     }
   }
-
- private:
-  enum class Step { value, member, after_value };
 
   // Objects up to this many members find a repeated name by scanning their members; larger ones get an
   // index, so a million members stay linear.
@@ -483,92 +486,25 @@ class JsonParser {
     const char* const quote = pos_++;
     const char* const start = pos_;
     pos_ = fastest_scanner().find_special(pos_, end_);
-    if (pos_ == end_) fail_at(JsonError::unterminated_string, quote);
-    if (*pos_ == '"') return {start, static_cast<std::size_t>(pos_++ - start)};
-    if (*pos_ != '\\') fail_here(JsonError::control_character);
+    if (pos_ != end_ && *pos_ == '"') return {start, static_cast<std::size_t>(pos_++ - start)};
 
     decoded_.assign(start, pos_);
-    for (;;) {
-      if (pos_ == end_) fail_at(JsonError::unterminated_string, quote);
-      const char c = *pos_;
-      if (c == '"') break;
-      if (c == '\\') {
-        decode_escape(quote);
-      } else if (static_cast<unsigned char>(c) < 0x20) {
-        fail_here(JsonError::control_character);
-      } else {
-        decoded_.push_back(c);
-        ++pos_;
-      }
+    const StringDecode decode = decode_json_string(pos_, end_, decoded_);
+    switch (decode.fault) {
+      case StringFault::none:
+        return store_decoded();
+      case StringFault::unterminated:
+        fail_at(JsonError::unterminated_string, quote);
+      case StringFault::control_character:
+        fail_at(JsonError::control_character, decode.at);
+      case StringFault::invalid_escape:
+        fail_at(JsonError::invalid_escape, decode.at);
+      case StringFault::invalid_unicode_escape:
+        fail_at(JsonError::invalid_unicode_escape, decode.at);
+      case StringFault::unpaired_surrogate:
+        fail_at(JsonError::unpaired_surrogate, decode.at);
     }
-    ++pos_;
-    return store_decoded();
-  }
-
-  // Decodes the escape at pos_ (a backslash) into decoded_.
-  void decode_escape(const char* quote) {
-    const char* const backslash = pos_++;
-    if (pos_ == end_) fail_at(JsonError::unterminated_string, quote);
-    char plain;
-    switch (*pos_) {
-      case '"':
-        plain = '"';
-        break;
-      case '\\':
-        plain = '\\';
-        break;
-      case '/':
-        plain = '/';
-        break;
-      case 'b':
-        plain = '\b';
-        break;
-      case 'f':
-        plain = '\f';
-        break;
-      case 'n':
-        plain = '\n';
-        break;
-      case 'r':
-        plain = '\r';
-        break;
-      case 't':
-        plain = '\t';
-        break;
-      case 'u': {
-        ++pos_;
-        char32_t code = read_hex4(quote);
-        if (code >= 0xDC00 && code <= 0xDFFF) fail_at(JsonError::unpaired_surrogate, backslash);
-        if (code >= 0xD800 && code <= 0xDBFF) {
-          if (pos_ == end_) fail_at(JsonError::unterminated_string, quote);
-          if (*pos_ != '\\') fail_at(JsonError::unpaired_surrogate, backslash);
-          if (pos_ + 1 == end_) fail_at(JsonError::unterminated_string, quote);
-          if (pos_[1] != 'u') fail_at(JsonError::unpaired_surrogate, backslash);
-          pos_ += 2;
-          const char32_t low = read_hex4(quote);
-          if (low < 0xDC00 || low > 0xDFFF) fail_at(JsonError::unpaired_surrogate, backslash);
-          code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-        }
-        append_utf8(decoded_, code);
-        return;
-      }
-      default:
-        fail_here(JsonError::invalid_escape);
-    }
-    decoded_.push_back(plain);
-    ++pos_;
-  }
-
-  char32_t read_hex4(const char* quote) {
-    char32_t code = 0;
-    for (int i = 0; i < 4; ++i) {
-      if (pos_ == end_) fail_at(JsonError::unterminated_string, quote);
-      const int digit = hex_value(*pos_);
-      if (digit < 0) fail_here(JsonError::invalid_unicode_escape);
-      code = code * 16 + static_cast<char32_t>(digit);
-      ++pos_;
-    }
-    return code;
+    return {};
   }
 
   // Copies decoded_ into blocks that never move, so the view stays valid while the document grows.
@@ -599,5 +535,9 @@ class JsonParser {
 };
 
 JsonDocument parse_json(std::string_view text) { return JsonParser(text).parse(); }
+
+JsonDocument parse_leading_json(std::string_view text, std::size_t& length) {
+  return JsonParser(text).parse_leading_value(length);
+}
 
 }  // namespace convert_engine::detail

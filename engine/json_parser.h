@@ -1,6 +1,7 @@
 // The JSON parser behind json_to_csv.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "json_document.h"
@@ -17,5 +18,10 @@ namespace convert_engine::detail {
 // one LF; the place is the first character that cannot continue a valid document, the opening quote for
 // a string that never ends, and the backslash of a surrogate escape that has no partner.
 JsonDocument parse_json(std::string_view text);
+
+// Parses the one value at the very start of `text` (no white space before it), which may go on after
+// it, and sets `length` to the bytes the value takes. Faults as parse_json, counted from the start of
+// `text`.
+JsonDocument parse_leading_json(std::string_view text, std::size_t& length);
 
 }  // namespace convert_engine::detail

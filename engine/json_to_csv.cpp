@@ -1,6 +1,8 @@
-// JSON to CSV: read, parse, find the record list, gather the columns, write the records.
+// JSON to CSV: read, then the one pass or the general path (parse, find the record list, gather the
+// columns, write the records).
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -11,7 +13,9 @@
 #include "input_file.h"
 #include "json_compact.h"
 #include "json_document.h"
+#include "json_document_to_csv.h"
 #include "json_parser.h"
+#include "json_table_stream.h"
 #include "number_format.h"
 #include "utf8.h"
 
@@ -164,9 +168,10 @@ class CellWriter {
 
 }  // namespace
 
-std::string json_to_csv(const std::filesystem::path& path, char delim) {
-  const detail::InputFile file = detail::read_utf8_file(path, "UTF-8");
-  const JsonDocument doc = detail::parse_json(file.text());
+namespace detail {
+
+std::string convert_json_document(std::string_view text, char delim) {
+  const JsonDocument doc = parse_json(text);
   const RecordList records = find_record_list(doc);
   check_all_objects(doc, records);
 
@@ -178,8 +183,8 @@ std::string json_to_csv(const std::filesystem::path& path, char delim) {
 
   // Without names repeated on every line the CSV text is mostly shorter than its JSON source.
   std::string out;
-  out.reserve(file.text().size() + 64);
-  detail::CsvWriter csv(out, delim);
+  out.reserve(text.size() + 64);
+  CsvWriter csv(out, delim);
   for (const std::string_view name : names) csv.field(name);
   csv.end_record();
 
@@ -193,6 +198,17 @@ std::string json_to_csv(const std::filesystem::path& path, char delim) {
     csv.end_record();
   }
   return out;
+}
+
+}  // namespace detail
+
+std::string json_to_csv(const std::filesystem::path& path, char delim) {
+  const detail::InputFile file = detail::read_utf8_file(path, "UTF-8");
+  // Nearly every export has the shape the one pass takes; it leaves everything else, faults
+  // included, to the general path.
+  if (std::optional<std::string> table = detail::convert_json_table_in_one_pass(file.text(), delim))
+    return std::move(*table);
+  return detail::convert_json_document(file.text(), delim);
 }
 
 }  // namespace convert_engine

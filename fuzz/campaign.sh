@@ -8,10 +8,12 @@ cd "$(dirname "$0")/.."
 SECONDS_PER_TARGET=${SECONDS_PER_TARGET:-1800}
 JOBS=${JOBS:-2}
 WORK=${WORK:-/tmp/ordola-fuzz}
-read -r -a TARGETS <<<"${FUZZ_TARGETS:-fuzz_csv_reader fuzz_sniff_delim fuzz_json_parser fuzz_csv_to_json fuzz_json_to_csv}"
+read -r -a TARGETS <<<"${FUZZ_TARGETS:-fuzz_csv_reader fuzz_sniff_delim fuzz_json_parser fuzz_csv_to_json fuzz_json_to_csv fuzz_json_one_pass}"
 
 seeds_of() {
   case "$1" in
+    # Whole conversions found by the other target are records the one pass takes.
+    fuzz_json_one_pass) echo tests/data/jsontestsuite/test_parsing fuzz/corpus/fuzz_json_to_csv ;;
     fuzz_json_*) echo tests/data/jsontestsuite/test_parsing ;;
     *) echo tests/data/sniff ;;
   esac
@@ -35,9 +37,11 @@ fi
 
 run_target() {
   local target=$1
+  local seeds
+  read -r -a seeds <<<"$(seeds_of "$target")"
   mkdir -p "$WORK/$target" "$WORK/$target.crashes"
   nice -n 19 build-fuzz/fuzz/$target -max_total_time="$SECONDS_PER_TARGET" -print_final_stats=1 \
-    -artifact_prefix="$WORK/$target.crashes/" "$WORK/$target" "fuzz/corpus/$target" "$(seeds_of "$target")" \
+    -artifact_prefix="$WORK/$target.crashes/" "$WORK/$target" "fuzz/corpus/$target" "${seeds[@]}" \
     > "$WORK/$target.log" 2>&1 || true
   local executions coverage
   executions=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$WORK/$target.log" | grep -o '[0-9]*$' || echo 0)

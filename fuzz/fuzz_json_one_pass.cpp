@@ -1,0 +1,32 @@
+// The one-pass JSON to CSV conversion against the general path. Oracle: wherever the one pass answers,
+// the general path accepts the text and writes the same CSV, for any delimiter.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "convert_engine.h"
+#include "fuzz_input.h"
+#include "json_document_to_csv.h"
+#include "json_table_stream.h"
+#include "utf8.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size > ordola_fuzz::INPUT_LIMIT) return 0;
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  // The engine checks UTF-8 before it converts.
+  if (convert_engine::detail::first_invalid_utf8(text) != size) return 0;
+  const char delim =
+      size > 0 ? convert_engine::TRENNER[data[size - 1] % std::size(convert_engine::TRENNER)] : ';';
+  const std::optional<std::string> one_pass =
+      convert_engine::detail::convert_json_table_in_one_pass(text, delim);
+  if (!one_pass) return 0;
+  std::string general;
+  try {
+    general = convert_engine::detail::convert_json_document(text, delim);
+  } catch (const convert_engine::InputFault&) {
+    ordola_fuzz::check(false, "one pass accepted what the general path refuses");
+  }
+  ordola_fuzz::check(*one_pass == general, "one pass writes what the general path writes");
+  return 0;
+}

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+
+#include "convert_engine.h"
+#include "json_document_to_csv.h"
+#include "json_table_stream.h"
+
+namespace {
+
+using convert_engine::InputFault;
+using convert_engine::detail::convert_json_document;
+using convert_engine::detail::convert_json_table_in_one_pass;
+
+// The one pass may decline any text, but where it answers it must answer what the general path does.
+// Returns whether it answered.
+bool one_pass_agrees(std::string_view json, char delim) {
+  const std::optional<std::string> one_pass = convert_json_table_in_one_pass(json, delim);
+  std::optional<std::string> general;
+  try {
+    general = convert_json_document(json, delim);
+  } catch (const InputFault&) {
+  }
+  if (!one_pass) return false;
+  EXPECT_TRUE(general.has_value()) << "one pass accepted what the general path refuses: " << json;
+  if (general) {
+    EXPECT_EQ(*one_pass, *general) << json;
+  }
+  return true;
+}
+
+struct StreamCase {
+  const char* name;
+  std::string_view json;
+  bool taken;  // whether the one pass answers
+};
+
+const StreamCase CASES[] = {
+    {"flat records", R"([{"a":1,"b":"x"},{"a":2,"b":"y"}])", true},
+    {"members in any order, some absent", R"([{"a":1,"b":2,"c":3},{"c":4,"a":5},{}])", true},
+    {"repeated name keeps its column, takes the last value", R"([{"a":1,"b":2,"a":3},{"b":4,"b":5}])", true},
+    {"escapes in values", R"([{"a":"x\"y\\z\/\b\f\n\r\t\u00e9\ud83d\ude00"}])", true},
+    {"numbers as written or formatted",
+     R"([{"a":-0,"b":1.50,"c":1e5,"d":0.1,"e":123456789012345678901234567890,"f":1.0,"g":-0.0,"h":1E-7,)"
+     R"("i":0.00001,"j":12345678901234567.5,"k":-12.25e+2}])",
+     true},
+    {"literals and empty text", R"([{"a":true,"b":false,"c":null,"d":""}])", true},
+    {"nested values, repeated names inside them", R"([{"a":{"x":[1,2.50,{"y":null}],"x":"\u00fc"},"b":[]}])",
+     true},
+    {"cells that need quotes", R"([{"a":"x;y","b":"1,5","c":"say \"hi\"","d":"l1\r\nl2","e":"\t"}])", true},
+    {"white space everywhere", "\r\n [ { \"a\" : 1 ,\t\"b\":[ 1 , 2 ] } ,\n{\"a\":2} ] \n", true},
+    {"only empty objects", "[{},{}]", true},
+    {"name that is a prefix of the expected one", R"([{"ab":1,"a":2},{"a":3,"ab":4}])", true},
+    {"new column after the first record", R"([{"a":1},{"b":2}])", false},
+    {"first record empty, later ones not", R"([{},{"a":1}])", false},
+    {"escaped name", R"([{"a\u0062":1}])", false},
+    {"records inside an object", R"({"rows":[{"a":1}]})", false},
+    {"single object", R"({"a":1})", false},
+    {"NaN and Infinity", R"([{"a":NaN,"b":-Infinity}])", false},
+    {"beyond the double range", R"([{"a":1e400}])", false},
+    {"trailing comma", R"([{"a":1},])", false},
+    {"unclosed list", R"([{"a":1})", false},
+    {"leading zero", R"([{"a":01}])", false},
+    {"unpaired surrogate", R"([{"a":"\ud800"}])", false},
+    {"data after the list", R"([{"a":1}] x)", false},
+    {"not objects", R"([{"a":1},2])", false},
+    {"empty list", "[]", false},
+    {"broken literal", R"([{"a":tru}])", false},
+    {"missing colon", R"([{"a" 1}])", false},
+    {"broken nested value", R"([{"a":[1,}])", false},
+    {"control character in a value", "[{\"a\":\"x\x01y\"}]", false},
+    {"unterminated string at the end", R"([{"a":"x)", false},
+};
+
+TEST(JsonTableStream, AgreesWithTheGeneralPathAndTakesTheCommonShape) {
+  for (const StreamCase& c : CASES) {
+    for (const char delim : {';', ',', '\t', '|'}) {
+      EXPECT_EQ(one_pass_agrees(c.json, delim), c.taken) << c.name << " with delimiter " << int(delim);
+    }
+  }
+}
+
+// Random records built from a few names in random order, with values of every kind, so that the
+// in-place name match, the repeated names, the formatted numbers and the nested cells meet.
+std::string random_records(std::mt19937& random) {
+  static constexpr std::string_view NAMES[] = {"\"a\"", "\"ab\"", "\"b\"", "\"Betrag\"", "\"\""};
+  static constexpr std::string_view VALUES[] = {
+      "1",
+      "-0",
+      "0.5",
+      "1.25e3",
+      "1e-7",
+      "123456789012345678",
+      "3.14159265358979",
+      "-2.0",
+      "true",
+      "false",
+      "null",
+      "\"\"",
+      "\"x;y\"",
+      "\"\\\"q\\\"\"",
+      "\"\\u00e4\\n\"",
+      "{\"k\":[1,{}],\"k\":2}",
+      "[]",
+      "\"Stra\xC3\x9F"
+      "e\"",
+  };
+  const auto pick = [&random](std::size_t size) {
+    return std::uniform_int_distribution<std::size_t>(0, size - 1)(random);
+  };
+  std::string json = "[";
+  const std::size_t records = 1 + pick(6);
+  for (std::size_t r = 0; r < records; ++r) {
+    json += r == 0 ? "{" : ", {";
+    const std::size_t members = pick(7);
+    for (std::size_t m = 0; m < members; ++m) {
+      if (m > 0) json += ",";
+      json += NAMES[pick(std::size(NAMES))];
+      json += ":";
+      json += VALUES[pick(std::size(VALUES))];
+    }
+    json += "}";
+  }
+  return json + "]";
+}
+
+TEST(JsonTableStream, AgreesOnRandomRecords) {
+  std::mt19937 random(20261215);
+  int taken = 0;
+  for (int i = 0; i < 3000; ++i) taken += one_pass_agrees(random_records(random), ';') ? 1 : 0;
+  // Most random lists bring a new name after the first record; enough of them do not.
+  EXPECT_GT(taken, 300);
+}
+
+}  // namespace
