@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "convert_engine.h"
+#include "large_buffer.h"
 #include "utf8.h"
 
 namespace convert_engine::detail {
@@ -67,6 +68,7 @@ InputFile read_utf8_file(const std::filesystem::path& path, std::string_view sav
 
   InputFile input;
   input.data_.reset(new char[capacity]);
+  advise_large_pages(input.data_.get(), capacity);
   for (;;) {
     input.size_ += std::fread(input.data_.get() + input.size_, 1, capacity - input.size_, file.get());
     if (std::ferror(file.get())) fail(path, german_reason(errno));
@@ -74,6 +76,7 @@ InputFile read_utf8_file(const std::filesystem::path& path, std::string_view sav
     if (input.size_ == capacity) {
       capacity *= 2;
       std::unique_ptr<char[]> larger(new char[capacity]);
+      advise_large_pages(larger.get(), capacity);
       std::memcpy(larger.get(), input.data_.get(), input.size_);
       input.data_ = std::move(larger);
     }

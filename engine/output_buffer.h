@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "large_buffer.h"
+
 namespace convert_engine::detail {
 
 // The writer asks for room for a bounded piece, writes it through the pointer and commits the end.
@@ -14,7 +16,10 @@ namespace convert_engine::detail {
 // insists on are written while the chunk is in cache, and the memory beyond stays untouched.
 class OutputBuffer {
  public:
-  explicit OutputBuffer(std::size_t expected_size) { text_.reserve(expected_size); }
+  explicit OutputBuffer(std::size_t expected_size) {
+    text_.reserve(expected_size);
+    advise_large_pages(text_.data(), text_.capacity());
+  }
 
   // Where to write at least `size` more bytes.
   char* room(std::size_t size) {
