@@ -40,19 +40,15 @@ std::string german_reason(int error) {
                            ".");
 }
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
+}  // namespace
 
-std::unique_ptr<std::FILE, FileCloser> open_for_reading(const std::filesystem::path& path) {
+FileHandle open_for_reading(const std::filesystem::path& path) {
 #ifdef _WIN32
-  return std::unique_ptr<std::FILE, FileCloser>(_wfopen(path.c_str(), L"rb"));
+  return FileHandle(_wfopen(path.c_str(), L"rb"));
 #else
-  return std::unique_ptr<std::FILE, FileCloser>(std::fopen(path.c_str(), "rb"));
+  return FileHandle(std::fopen(path.c_str(), "rb"));
 #endif
 }
-
-}  // namespace
 
 InputFile read_utf8_file(const std::filesystem::path& path, std::string_view save_hint) {
   std::error_code status_error;

@@ -2,11 +2,20 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string_view>
 
 namespace convert_engine::detail {
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+// Opens `path` for reading bytes, by its wide name on Windows; null, with errno set, on failure.
+FileHandle open_for_reading(const std::filesystem::path& path);
 
 // A whole input file in one buffer. `text` is the content after a leading byte-order mark.
 class InputFile {

@@ -9,6 +9,7 @@
 
 #include "convert_engine.h"
 #include "csv_writer.h"
+#include "input_window.h"
 #include "json_compact.h"
 #include "json_parser.h"
 #include "json_string_decode.h"
@@ -31,40 +32,66 @@ bool continues_number(char c) {
 
 class TableStream {
  public:
-  TableStream(std::string_view text, char delim)
-      : pos_(text.data()), end_(text.data() + text.size()), scanner_(fastest_scanner()) {
+  TableStream(InputWindow& window, char delim)
+      : window_(window),
+        pos_(window.begin()),
+        end_(window.end()),
+        scanner_(fastest_scanner()),
+        delim_(delim) {
     // Without names repeated on every line the CSV text is mostly shorter than its JSON source.
-    out_.reserve(text.size() + 64);
+    out_.reserve(window.expected_size() + 64);
     advise_large_pages(out_.data(), out_.capacity());
-    delim_ = delim;
   }
 
   std::string convert() {
+    if (window_.failed()) throw LeavesTheShape{};
     CsvWriter csv(out_, delim_);
-    skip_white_space();
-    expect('[');
-    skip_white_space();
+    read_whole([this] {
+      skip_white_space();
+      expect('[');
+      skip_white_space();
+    });
     for (bool first = true;; first = false) {
-      if (at_end() || *pos_ != '{') throw LeavesTheShape{};
-      read_object(first);
+      bool list_ends = false;
+      if (!window_.at_file_end() && static_cast<std::size_t>(end_ - pos_) < READ_AHEAD) read_more();
+      read_whole([&] {
+        if (!first) {
+          skip_white_space();
+          if (!at_end() && *pos_ == ']') {
+            ++pos_;
+            list_ends = true;
+            return;
+          }
+          expect(',');
+          skip_white_space();
+        }
+        if (at_end() || *pos_ != '{') throw LeavesTheShape{};
+        read_object(first);
+      });
+      if (list_ends) break;
       if (first) {
+        keep_names();
         for (const std::string_view name : names_) csv.field(name);
         csv.end_record();
       }
       write_row(csv);
-      skip_white_space();
-      if (at_end()) throw LeavesTheShape{};
-      if (*pos_ == ']') break;
-      expect(',');
-      skip_white_space();
     }
-    ++pos_;
-    skip_white_space();
-    if (!at_end()) throw LeavesTheShape{};
+    // Only white space may follow, up to the end of the file.
+    for (;;) {
+      skip_white_space();
+      if (!at_end()) throw LeavesTheShape{};
+      if (window_.at_file_end()) break;
+      read_more();
+    }
+    if (!window_.all_valid()) throw LeavesTheShape{};
     return std::move(out_);
   }
 
  private:
+  // The window is topped up before a record when less than this is left, so that records rarely meet
+  // its end.
+  static constexpr std::size_t READ_AHEAD = std::size_t{1} << 16;
+
   // A member's cell: its text, in the input or, where it had to be made, at an offset in made_.
   struct Cell {
     const char* text = nullptr;
@@ -74,7 +101,52 @@ class TableStream {
     bool made = false;
   };
 
-  bool at_end() const { return pos_ == end_; }
+  // Whether `p` is the end of the window; noted, because a piece that met the end may only have been
+  // cut short by it.
+  bool reached(const char* p) {
+    if (p != end_) return false;
+    met_end_ = true;
+    return true;
+  }
+  bool at_end() { return reached(pos_); }
+
+  // Runs `read` over one piece of the text (the opening, or one record with the comma before it). A
+  // piece that leaves the shape after meeting the end of the window is read again, from its start,
+  // once the window reaches further.
+  template <typename Read>
+  void read_whole(const Read& read) {
+    const char* start = pos_;
+    for (;;) {
+      met_end_ = false;
+      try {
+        read();
+        return;
+      } catch (const LeavesTheShape&) {
+        if (!met_end_ || window_.at_file_end()) throw;
+      }
+      pos_ = start;
+      read_more();
+      start = pos_;
+    }
+  }
+
+  // Slides the window on, keeping everything from pos_.
+  void read_more() {
+    const char* keep = pos_;
+    if (!window_.read_more(keep)) throw LeavesTheShape{};
+    pos_ = keep;
+    end_ = window_.end();
+  }
+
+  // The names point into the window, which moves on; from the second record on they live here.
+  void keep_names() {
+    name_store_.assign(names_.begin(), names_.end());
+    columns_.clear();
+    for (std::size_t column = 0; column < name_store_.size(); ++column) {
+      names_[column] = name_store_[column];
+      columns_.emplace(names_[column], column);
+    }
+  }
 
   void expect(char c) {
     if (at_end() || *pos_ != c) throw LeavesTheShape{};
@@ -86,6 +158,11 @@ class TableStream {
   }
 
   void read_object(bool first) {
+    if (first) {
+      names_.clear();
+      columns_.clear();
+      cells_.clear();
+    }
     ++record_;
     made_.clear();
     ++pos_;
@@ -128,7 +205,7 @@ class TableStream {
     }
     const char* const start = pos_ + 1;
     const char* const close = scanner_.find_special(start, end_);
-    if (close == end_ || *close != '"') throw LeavesTheShape{};
+    if (reached(close) || *close != '"') throw LeavesTheShape{};
     pos_ = close + 1;
     const std::string_view name(start, static_cast<std::size_t>(close - start));
     if (const auto known = columns_.find(name); known != columns_.end()) return known->second;
@@ -166,9 +243,11 @@ class TableStream {
   }
 
   void read_word(std::string_view word, std::string_view shown, Cell& cell) {
-    if (static_cast<std::size_t>(end_ - pos_) < word.size() ||
-        std::memcmp(pos_, word.data(), word.size()) != 0)
+    if (static_cast<std::size_t>(end_ - pos_) < word.size()) {
+      met_end_ = true;
       throw LeavesTheShape{};
+    }
+    if (std::memcmp(pos_, word.data(), word.size()) != 0) throw LeavesTheShape{};
     pos_ += word.size();
     cell.text = shown.data();
     cell.size = shown.size();
@@ -177,14 +256,16 @@ class TableStream {
   void read_string(Cell& cell) {
     const char* const start = ++pos_;
     pos_ = scanner_.find_special(pos_, end_);
-    if (pos_ != end_ && *pos_ == '"') {
+    if (!at_end() && *pos_ == '"') {
       cell.text = start;
       cell.size = static_cast<std::size_t>(pos_++ - start);
       return;
     }
     cell.offset = made_.size();
     made_.append(start, pos_);
-    if (decode_json_string(pos_, end_, made_).fault != StringFault::none) throw LeavesTheShape{};
+    const StringFault fault = decode_json_string(pos_, end_, made_).fault;
+    if (fault == StringFault::unterminated) met_end_ = true;
+    if (fault != StringFault::none) throw LeavesTheShape{};
     set_made(cell);
   }
 
@@ -248,6 +329,8 @@ class TableStream {
     try {
       nested = parse_leading_json(std::string_view(pos_, static_cast<std::size_t>(end_ - pos_)), length);
     } catch (const InputFault&) {
+      // The fault may lie only in the window's end.
+      met_end_ = true;
       throw LeavesTheShape{};
     }
     pos_ += length;
@@ -274,12 +357,15 @@ class TableStream {
     csv.end_record();
   }
 
+  InputWindow& window_;
   const char* pos_;
-  const char* const end_;
+  const char* end_;
+  bool met_end_ = false;
   const TextScanner& scanner_;
   char delim_;
   std::string out_;
   std::vector<std::string_view> names_;
+  std::vector<std::string> name_store_;
   std::unordered_map<std::string_view, std::size_t> columns_;
   std::vector<Cell> cells_;  // one per column, for the current record
   std::size_t record_ = 0;
@@ -289,8 +375,19 @@ class TableStream {
 }  // namespace
 
 std::optional<std::string> convert_json_table_in_one_pass(std::string_view text, char delim) {
+  InputWindow window(text);
   try {
-    return TableStream(text, delim).convert();
+    return TableStream(window, delim).convert();
+  } catch (const LeavesTheShape&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<std::string> convert_json_file_in_one_pass(const std::filesystem::path& path, char delim,
+                                                         std::size_t window_size) {
+  InputWindow window(path, window_size);
+  try {
+    return TableStream(window, delim).convert();
   } catch (const LeavesTheShape&) {
     return std::nullopt;
   }

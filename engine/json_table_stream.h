@@ -1,6 +1,8 @@
 // JSON to CSV in one pass over the text, for the shape nearly every export has.
 #pragma once
 
+#include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,7 +13,13 @@ namespace convert_engine::detail {
 // whose member names have no escapes; nullopt for anything else, valid or not, and for every fault,
 // so that the general path (parse, check the shape, write) decides and words the message. Where it
 // answers, the answer is byte for byte the general path's. No document is built: the one pass keeps
-// only the current record, so memory stays at the input and the output.
+// only the current record.
 std::optional<std::string> convert_json_table_in_one_pass(std::string_view text, char delim);
+
+// The same for the file at `path`, read through a window of `window_size` bytes (larger only for a
+// record that does not fit), so that memory holds the output and little more. Also nullopt when the
+// file cannot be read or is not UTF-8.
+std::optional<std::string> convert_json_file_in_one_pass(const std::filesystem::path& path, char delim,
+                                                         std::size_t window_size = std::size_t{1} << 20);
 
 }  // namespace convert_engine::detail

@@ -8,11 +8,13 @@
 #include "convert_engine.h"
 #include "json_document_to_csv.h"
 #include "json_table_stream.h"
+#include "test_files.h"
 
 namespace {
 
 using convert_engine::InputFault;
 using convert_engine::detail::convert_json_document;
+using convert_engine::detail::convert_json_file_in_one_pass;
 using convert_engine::detail::convert_json_table_in_one_pass;
 
 // The one pass may decline any text, but where it answers it must answer what the general path does.
@@ -133,6 +135,39 @@ TEST(JsonTableStream, AgreesOnRandomRecords) {
   for (int i = 0; i < 3000; ++i) taken += one_pass_agrees(random_records(random), ';') ? 1 : 0;
   // Most random lists bring a new name after the first record; enough of them do not.
   EXPECT_GT(taken, 300);
+}
+
+class JsonTableFile : public ordola_test::TempFolder {};
+
+// Windows of a few bytes make records, names, numbers and characters of several bytes straddle the
+// window's end; the answer must not depend on where it falls.
+TEST_F(JsonTableFile, AnswerDoesNotDependOnTheWindow) {
+  std::mt19937 random(7);
+  for (int i = 0; i < 200; ++i) {
+    const std::string json = random_records(random);
+    const auto path = write_file("records.json", json);
+    const std::optional<std::string> whole = convert_json_table_in_one_pass(json, ';');
+    for (const std::size_t window : {1, 2, 3, 7, 64, 1 << 20}) {
+      EXPECT_EQ(convert_json_file_in_one_pass(path, ';', window), whole) << json << " window " << window;
+    }
+  }
+}
+
+TEST_F(JsonTableFile, ByteOrderMarkIsSkippedAndEverythingElseDeclined) {
+  const std::string records = R"([{"a":"ä","b":"Straße"},{"a":"ö"}])";
+  const std::optional<std::string> expected = convert_json_table_in_one_pass(records, ';');
+  ASSERT_TRUE(expected.has_value());
+  for (const std::size_t window : {1, 2, 4, 1 << 20}) {
+    EXPECT_EQ(convert_json_file_in_one_pass(write_file("bom.json", "\xEF\xBB\xBF" + records), ';', window),
+              expected);
+    // Invalid UTF-8 anywhere, also in the last bytes and cut inside a character, is the general path's.
+    for (const std::string_view bad : {"[{\"a\":\"\xFC\"}]", "[{\"a\":1}]\xC3", "[{\"a\":\"\xE2\x82\"}]"}) {
+      EXPECT_FALSE(convert_json_file_in_one_pass(write_file("bad.json", bad), ';', window).has_value())
+          << bad << " window " << window;
+    }
+  }
+  EXPECT_FALSE(convert_json_file_in_one_pass(folder() / "missing.json", ';').has_value());
+  EXPECT_FALSE(convert_json_file_in_one_pass(folder(), ';').has_value());
 }
 
 }  // namespace
