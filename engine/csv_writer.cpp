@@ -1,56 +1,66 @@
 #include "csv_writer.h"
 
-#include <cstring>
-
-#include "text_scan.h"
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define ORDOLA_CSV_WRITER_SSE2 1
+#endif
 
 namespace convert_engine::detail {
 
-namespace {
-
-// Below this many bytes a table lookup per byte beats setting up a vector scan.
-constexpr std::size_t VECTOR_SCAN_FROM = 32;
-
-}  // namespace
-
-CsvWriter::CsvWriter(std::string& out, char delim) : out_(out), delim_(delim), record_start_(out.size()) {
+CsvWriter::CsvWriter(char delim, std::size_t expected_size) : out_(expected_size), delim_(delim) {
   for (const char c : {delim, '"', '\r', '\n'}) needs_quotes_[static_cast<unsigned char>(c)] = true;
 }
 
-bool CsvWriter::needs_quotes(std::string_view text) const {
-  if (text.size() < VECTOR_SCAN_FROM) {
-    for (const char c : text) {
-      if (needs_quotes_[static_cast<unsigned char>(c)]) return true;
-    }
-    return false;
+// Most cells are a few bytes. They are copied first and checked where they now lie, in the output,
+// which always has room beyond them: so whole 16-byte loads are safe, and the bytes past the cell
+// are masked off.
+bool CsvWriter::needs_quotes(const char* copy, std::size_t size) const {
+#ifdef ORDOLA_CSV_WRITER_SSE2
+  const __m128i delim = _mm_set1_epi8(delim_);
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (std::size_t at = 0; at < size; at += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(copy + at));
+    const __m128i hits =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, delim), _mm_cmpeq_epi8(bytes, quote)),
+                     _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+    if (size - at < 16) mask &= (1u << (size - at)) - 1;
+    if (mask != 0) return true;
   }
-  // The field scan stops at the delimiter, CR or LF and notes quotes on the way.
-  const char* const end = text.data() + text.size();
-  const FieldScan scan = fastest_scanner().scan_unquoted_field(text.data(), end, delim_);
-  return scan.stop != end || (scan.special && std::memchr(text.data(), '"', text.size()) != nullptr);
+  return false;
+#else
+  for (std::size_t i = 0; i < size; ++i) {
+    if (needs_quotes_[static_cast<unsigned char>(copy[i])]) return true;
+  }
+  return false;
+#endif
+}
+
+char* CsvWriter::write_quoted(char* out, std::string_view text) const {
+  *out++ = '"';
+  for (const char c : text) {
+    *out++ = c;
+    if (c == '"') *out++ = '"';
+  }
+  *out++ = '"';
+  return out;
 }
 
 void CsvWriter::field(std::string_view text) {
-  if (fields_++ > 0) out_.push_back(delim_);
-  if (!needs_quotes(text)) {
-    out_ += text;
-    return;
-  }
-  out_.push_back('"');
-  std::size_t plain_from = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '"') continue;
-    out_.append(text.data() + plain_from, i + 1 - plain_from);  // the quote itself, then once more
-    out_.push_back('"');
-    plain_from = i + 1;
-  }
-  out_.append(text.data() + plain_from, text.size() - plain_from);
-  out_.push_back('"');
+  // Room for the delimiter, the text with every byte a doubled quote, two quotes and the scan.
+  char* out = out_.room(1 + 2 * text.size() + 2 + SCAN_SLACK);
+  if (fields_++ > 0) *out++ = delim_;
+  char* const cell = out;
+  out = OutputBuffer::copy(cell, text);
+  if (needs_quotes(cell, text.size())) out = write_quoted(cell, text);
+  out_.commit(out);
 }
 
 void CsvWriter::end_record() {
-  if (fields_ == 1 && out_.size() == record_start_) out_ += "\"\"";
-  out_ += "\r\n";
+  if (fields_ == 1 && out_.size() == record_start_) out_.append("\"\"");
+  out_.append("\r\n");
   record_start_ = out_.size();
   fields_ = 0;
 }

@@ -1,4 +1,4 @@
-// Writing CSV records into one growing text.
+// Writing CSV records into one text.
 #pragma once
 
 #include <array>
@@ -6,25 +6,34 @@
 #include <string>
 #include <string_view>
 
+#include "output_buffer.h"
+
 namespace convert_engine::detail {
 
-// Appends records to `out`. A field is quoted, with inner quotes doubled, only when it holds the
-// delimiter, a double quote, CR or LF. A record of exactly one empty field is written as "" so that it
-// is not an empty line; a record without fields is one. Every record ends with CR LF.
+// Writes records. A field is quoted, with inner quotes doubled, only when it holds the delimiter, a
+// double quote, CR or LF. A record of exactly one empty field is written as "" so that it is not an
+// empty line; a record without fields is one. Every record ends with CR LF.
 class CsvWriter {
  public:
-  CsvWriter(std::string& out, char delim);
+  // `expected_size` sizes the text once; it grows when the guess was short.
+  CsvWriter(char delim, std::size_t expected_size);
 
   void field(std::string_view text);
   void end_record();
 
- private:
-  bool needs_quotes(std::string_view text) const;
+  std::string finish() && { return std::move(out_).finish(); }
 
-  std::string& out_;
+ private:
+  // Whether the `size` bytes at `copy` need quotes; may read up to SCAN_SLACK bytes past them.
+  bool needs_quotes(const char* copy, std::size_t size) const;
+  char* write_quoted(char* out, std::string_view text) const;
+
+  static constexpr std::size_t SCAN_SLACK = 16;
+
+  OutputBuffer out_;
   char delim_;
   std::array<bool, 256> needs_quotes_{};  // the delimiter, '"', CR and LF
-  std::size_t record_start_;
+  std::size_t record_start_ = 0;
   std::size_t fields_ = 0;
 };
 

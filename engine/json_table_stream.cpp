@@ -13,7 +13,6 @@
 #include "json_compact.h"
 #include "json_parser.h"
 #include "json_string_decode.h"
-#include "large_buffer.h"
 #include "number_format.h"
 #include "text_scan.h"
 
@@ -37,15 +36,11 @@ class TableStream {
         pos_(window.begin()),
         end_(window.end()),
         scanner_(fastest_scanner()),
-        delim_(delim) {
-    // Without names repeated on every line the CSV text is mostly shorter than its JSON source.
-    out_.reserve(window.expected_size() + 64);
-    advise_large_pages(out_.data(), out_.capacity());
-  }
+        // Without names repeated on every line the CSV text is mostly shorter than its JSON source.
+        csv_(delim, window.expected_size() + 64) {}
 
   std::string convert() {
     if (window_.failed()) throw LeavesTheShape{};
-    CsvWriter csv(out_, delim_);
     read_whole([this] {
       skip_white_space();
       expect('[');
@@ -71,10 +66,10 @@ class TableStream {
       if (list_ends) break;
       if (first) {
         keep_names();
-        for (const std::string_view name : names_) csv.field(name);
-        csv.end_record();
+        for (const std::string_view name : names_) csv_.field(name);
+        csv_.end_record();
       }
-      write_row(csv);
+      write_row();
     }
     // Only white space may follow, up to the end of the file.
     for (;;) {
@@ -84,7 +79,7 @@ class TableStream {
       read_more();
     }
     if (!window_.all_valid()) throw LeavesTheShape{};
-    return std::move(out_);
+    return std::move(csv_).finish();
   }
 
  private:
@@ -344,17 +339,17 @@ class TableStream {
     cell.size = made_.size() - cell.offset;
   }
 
-  void write_row(CsvWriter& csv) {
+  void write_row() {
     for (const Cell& cell : cells_) {
       if (cell.record != record_) {
-        csv.field({});
+        csv_.field({});
       } else if (cell.made) {
-        csv.field(std::string_view(made_).substr(cell.offset, cell.size));
+        csv_.field(std::string_view(made_).substr(cell.offset, cell.size));
       } else {
-        csv.field(std::string_view(cell.text, cell.size));
+        csv_.field(std::string_view(cell.text, cell.size));
       }
     }
-    csv.end_record();
+    csv_.end_record();
   }
 
   InputWindow& window_;
@@ -362,8 +357,7 @@ class TableStream {
   const char* end_;
   bool met_end_ = false;
   const TextScanner& scanner_;
-  char delim_;
-  std::string out_;
+  CsvWriter csv_;
   std::vector<std::string_view> names_;
   std::vector<std::string> name_store_;
   std::unordered_map<std::string_view, std::size_t> columns_;

@@ -182,9 +182,7 @@ std::string convert_json_document(std::string_view text, char delim) {
   const std::vector<std::string_view>& names = columns.names();
 
   // Without names repeated on every line the CSV text is mostly shorter than its JSON source.
-  std::string out;
-  out.reserve(text.size() + 64);
-  CsvWriter csv(out, delim);
+  CsvWriter csv(delim, text.size() + 64);
   for (const std::string_view name : names) csv.field(name);
   csv.end_record();
 
@@ -197,7 +195,7 @@ std::string convert_json_document(std::string_view text, char delim) {
     for (const std::size_t value : row) cells.cell(value);
     csv.end_record();
   }
-  return out;
+  return std::move(csv).finish();
 }
 
 }  // namespace detail

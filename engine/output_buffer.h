@@ -32,6 +32,9 @@ class OutputBuffer {
 
   void append(std::string_view piece) { commit(copy(room(piece.size()), piece)); }
 
+  // Bytes written so far.
+  std::size_t size() const { return used_; }
+
   std::string finish() && {
     text_.resize(used_);
     return std::move(text_);

@@ -33,13 +33,12 @@ Records read_all(std::string_view text, char delim) {
 }
 
 std::string write_all(const Records& records, char delim) {
-  std::string text;
-  CsvWriter writer(text, delim);
+  CsvWriter writer(delim, 0);
   for (const auto& record : records) {
     for (const std::string& field : record) writer.field(field);
     writer.end_record();
   }
-  return text;
+  return std::move(writer).finish();
 }
 
 void check_rows(const Records& records) {

@@ -31,23 +31,34 @@ const RecordsCase RECORDS_CASES[] = {
 
 TEST(CsvWriter, Records) {
   for (const RecordsCase& row : RECORDS_CASES) {
-    std::string out;
-    CsvWriter csv(out, row.delim);
+    CsvWriter csv(row.delim, 0);
     for (const auto& record : row.records) {
       for (const std::string_view field : record) csv.field(field);
       csv.end_record();
     }
-    EXPECT_EQ(out, row.expected) << row.name;
+    EXPECT_EQ(std::move(csv).finish(), row.expected) << row.name;
   }
 }
 
-// The writer appends: the "" rule looks at the current record only, not at what came before.
-TEST(CsvWriter, AppendsAfterExistingText) {
-  std::string out = "head\r\n";
-  CsvWriter csv(out, ';');
-  csv.field("");
-  csv.end_record();
-  EXPECT_EQ(out, "head\r\n\"\"\r\n");
+// Quoting looks at exactly the bytes of each field, at every length around the width of one check.
+TEST(CsvWriter, QuotesBySpecialCharacterAtAnyPlace) {
+  for (std::size_t size = 1; size <= 40; ++size) {
+    for (std::size_t at = 0; at < size; ++at) {
+      for (const char special : {';', '"', '\r', '\n'}) {
+        std::string text(size, 'x');
+        text[at] = special;
+        CsvWriter csv(';', 0);
+        csv.field(std::string(size, 'y'));
+        csv.field(text);
+        csv.field(",");
+        csv.end_record();
+        std::string quoted = text;
+        if (special == '"') quoted.insert(at, 1, '"');
+        EXPECT_EQ(std::move(csv).finish(), std::string(size, 'y') + ";\"" + quoted + "\";,\r\n")
+            << size << " " << at << " " << int(special);
+      }
+    }
+  }
 }
 
 }  // namespace
