@@ -20,6 +20,8 @@ class CsvWriter {
 
   void field(std::string_view text);
   void end_record();
+  // Records another writer wrote with the same delimiter, after the records written so far.
+  void append_records(std::string_view records) { out_.append(records); }
 
   std::string finish() && { return std::move(out_).finish(); }
 

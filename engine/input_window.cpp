@@ -26,13 +26,22 @@ const char* start_of_cut_character(const char* begin, const char* end) {
   return end;
 }
 
+bool seek(std::FILE* file, std::uint64_t offset) {
+#ifdef _WIN32
+  return _fseeki64(file, static_cast<__int64>(offset), SEEK_SET) == 0;
+#else
+  return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
+#endif
+}
+
 }  // namespace
 
 // The window holds at least a byte-order mark, which the first read must see whole.
-InputWindow::InputWindow(const std::filesystem::path& path, std::size_t capacity)
-    : capacity_(std::max(capacity, BYTE_ORDER_MARK.size())) {
+InputWindow::InputWindow(const std::filesystem::path& path, std::size_t capacity, std::uint64_t from)
+    : capacity_(std::max(capacity, BYTE_ORDER_MARK.size())), buffer_offset_(from) {
   std::error_code error;
-  if (std::filesystem::is_directory(path, error) || !(file_ = open_for_reading(path))) {
+  if (std::filesystem::is_directory(path, error) || !(file_ = open_for_reading(path)) ||
+      (from > 0 && !seek(file_.get(), from))) {
     failed_ = true;
     return;
   }
@@ -41,7 +50,8 @@ InputWindow::InputWindow(const std::filesystem::path& path, std::size_t capacity
   buffer_.reset(new char[capacity_]);
   begin_ = end_ = checked_ = buffer_.get();
   fill();
-  if (std::string_view(begin_, static_cast<std::size_t>(end_ - begin_)).starts_with(BYTE_ORDER_MARK)) {
+  if (from == 0 &&
+      std::string_view(begin_, static_cast<std::size_t>(end_ - begin_)).starts_with(BYTE_ORDER_MARK)) {
     begin_ += BYTE_ORDER_MARK.size();
     checked_ = begin_;
   }
@@ -65,6 +75,7 @@ bool InputWindow::read_more(const char*& keep) {
   // Offsets from `keep`, which moves to the start of the buffer.
   const std::size_t kept = static_cast<std::size_t>(end_ - keep);
   const std::size_t checked = static_cast<std::size_t>(checked_ - keep);
+  const std::uint64_t keep_offset = offset_of(keep);
   if (keep == buffer_.get()) {
     // Nothing can be dropped: the window doubles.
     std::unique_ptr<char[]> larger(new char[capacity_ * 2]);
@@ -74,6 +85,7 @@ bool InputWindow::read_more(const char*& keep) {
   } else {
     std::memmove(buffer_.get(), keep, kept);
   }
+  buffer_offset_ = keep_offset;
   keep = buffer_.get();
   end_ = keep + kept;
   checked_ = keep + checked;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -19,7 +20,8 @@ namespace convert_engine::detail {
 // failed: its readers then give up and leave the wording to the whole-file path.
 class InputWindow {
  public:
-  InputWindow(const std::filesystem::path& path, std::size_t capacity);
+  // Reads the file from byte `from`; a byte-order mark is skipped only at the start.
+  InputWindow(const std::filesystem::path& path, std::size_t capacity, std::uint64_t from = 0);
   explicit InputWindow(std::string_view text);
   InputWindow(const InputWindow&) = delete;
   InputWindow& operator=(const InputWindow&) = delete;
@@ -36,6 +38,13 @@ class InputWindow {
   // amount, given back through `keep`. False at the end of the file or after a failure.
   bool read_more(const char*& keep);
 
+  // The place of `p`, a pointer into the window, in the file.
+  std::uint64_t offset_of(const char* p) const {
+    return buffer_offset_ + static_cast<std::uint64_t>(p - buffer_.get());
+  }
+  // Whether all bytes before `p` are known to be UTF-8.
+  bool checked_before(const char* p) const { return !failed_ && p <= checked_; }
+
   // Whether everything read so far is UTF-8; to be asked once the file end has been reached.
   bool all_valid() const { return !failed_ && file_end_ && checked_ == end_; }
 
@@ -50,6 +59,7 @@ class InputWindow {
   const char* end_ = nullptr;
   const char* checked_ = nullptr;  // bytes before it are known to be UTF-8
   std::size_t expected_size_ = 0;
+  std::uint64_t buffer_offset_ = 0;  // the file offset of the buffer's first byte
   bool file_end_ = false;
   bool failed_ = false;
 };

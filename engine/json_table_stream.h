@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -16,10 +17,16 @@ namespace convert_engine::detail {
 // only the current record.
 std::optional<std::string> convert_json_table_in_one_pass(std::string_view text, char delim);
 
-// The same for the file at `path`, read through a window of `window_size` bytes (larger only for a
-// record that does not fit), so that memory holds the output and little more. Also nullopt when the
-// file cannot be read or is not UTF-8.
+struct OnePassReading {
+  // The window the file is read through; larger only for a record that does not fit.
+  std::size_t window_size = std::size_t{1} << 20;
+  // From this file size on, where the system has two cores, a second thread reads the second half.
+  std::uint64_t two_threads_from = std::uint64_t{8} << 20;
+};
+
+// The same for the file at `path`, read through a window so that memory holds the output and little
+// more. Also nullopt when the file cannot be read or is not UTF-8.
 std::optional<std::string> convert_json_file_in_one_pass(const std::filesystem::path& path, char delim,
-                                                         std::size_t window_size = std::size_t{1} << 20);
+                                                         OnePassReading reading = {});
 
 }  // namespace convert_engine::detail

@@ -16,6 +16,7 @@ using convert_engine::InputFault;
 using convert_engine::detail::convert_json_document;
 using convert_engine::detail::convert_json_file_in_one_pass;
 using convert_engine::detail::convert_json_table_in_one_pass;
+using convert_engine::detail::OnePassReading;
 
 // The one pass may decline any text, but where it answers it must answer what the general path does.
 // Returns whether it answered.
@@ -87,7 +88,7 @@ TEST(JsonTableStream, AgreesWithTheGeneralPathAndTakesTheCommonShape) {
 
 // Random records built from a few names in random order, with values of every kind, so that the
 // in-place name match, the repeated names, the formatted numbers and the nested cells meet.
-std::string random_records(std::mt19937& random) {
+std::string random_records(std::mt19937& random, std::size_t max_records = 6) {
   static constexpr std::string_view NAMES[] = {"\"a\"", "\"ab\"", "\"b\"", "\"Betrag\"", "\"\""};
   static constexpr std::string_view VALUES[] = {
       "1",
@@ -114,7 +115,7 @@ std::string random_records(std::mt19937& random) {
     return std::uniform_int_distribution<std::size_t>(0, size - 1)(random);
   };
   std::string json = "[";
-  const std::size_t records = 1 + pick(6);
+  const std::size_t records = 1 + pick(max_records);
   for (std::size_t r = 0; r < records; ++r) {
     json += r == 0 ? "{" : ", {";
     const std::size_t members = pick(7);
@@ -148,7 +149,8 @@ TEST_F(JsonTableFile, AnswerDoesNotDependOnTheWindow) {
     const auto path = write_file("records.json", json);
     const std::optional<std::string> whole = convert_json_table_in_one_pass(json, ';');
     for (const std::size_t window : {1, 2, 3, 7, 64, 1 << 20}) {
-      EXPECT_EQ(convert_json_file_in_one_pass(path, ';', window), whole) << json << " window " << window;
+      EXPECT_EQ(convert_json_file_in_one_pass(path, ';', {window, UINT64_MAX}), whole)
+          << json << " window " << window;
     }
   }
 }
@@ -158,16 +160,45 @@ TEST_F(JsonTableFile, ByteOrderMarkIsSkippedAndEverythingElseDeclined) {
   const std::optional<std::string> expected = convert_json_table_in_one_pass(records, ';');
   ASSERT_TRUE(expected.has_value());
   for (const std::size_t window : {1, 2, 4, 1 << 20}) {
-    EXPECT_EQ(convert_json_file_in_one_pass(write_file("bom.json", "\xEF\xBB\xBF" + records), ';', window),
+    EXPECT_EQ(convert_json_file_in_one_pass(write_file("bom.json", "\xEF\xBB\xBF" + records), ';', {window}),
               expected);
     // Invalid UTF-8 anywhere, also in the last bytes and cut inside a character, is the general path's.
     for (const std::string_view bad : {"[{\"a\":\"\xFC\"}]", "[{\"a\":1}]\xC3", "[{\"a\":\"\xE2\x82\"}]"}) {
-      EXPECT_FALSE(convert_json_file_in_one_pass(write_file("bad.json", bad), ';', window).has_value())
+      EXPECT_FALSE(convert_json_file_in_one_pass(write_file("bad.json", bad), ';', {window}).has_value())
           << bad << " window " << window;
     }
   }
   EXPECT_FALSE(convert_json_file_in_one_pass(folder() / "missing.json", ';').has_value());
   EXPECT_FALSE(convert_json_file_in_one_pass(folder(), ';').has_value());
+}
+
+// Two threads: the second reads from a guessed boundary in the middle, which may lie inside a string
+// or a nested list, or before a new column or a fault; the answer must be the one thread's.
+TEST_F(JsonTableFile, SecondThreadNeverChangesTheAnswer) {
+  std::mt19937 random(11);
+  const OnePassReading two_threads{.window_size = 64, .two_threads_from = 0};
+  int taken = 0;
+  for (int i = 0; i < 300; ++i) {
+    std::string json = random_records(random, 60);
+    if (i % 3 != 0) {
+      // Boundaries inside strings and nested lists, or only plain ones.
+      const bool traps = i % 3 == 1;
+      json = "[";
+      const std::size_t records = 2 + i % 50;
+      for (std::size_t r = 0; r < records; ++r) {
+        json += r == 0 ? "" : ",\n ";
+        const std::string n = std::to_string(r);
+        json += traps ? R"({"a":")" + n + R"(}, {x","b":[{"a":1}, {"b":2}],"c":)" + n + "}"
+                      : R"({"a":")" + n + R"(","c":)" + n + "}";
+      }
+      json += "]";
+    }
+    const auto path = write_file("halves.json", json);
+    const std::optional<std::string> one_thread = convert_json_table_in_one_pass(json, ';');
+    EXPECT_EQ(convert_json_file_in_one_pass(path, ';', two_threads), one_thread) << json;
+    taken += one_thread ? 1 : 0;
+  }
+  EXPECT_GT(taken, 150);
 }
 
 }  // namespace
