@@ -14,7 +14,7 @@ CsvWriter::CsvWriter(char delim, std::size_t expected_size) : out_(expected_size
 // Most cells are a few bytes. They are copied first and checked where they now lie, in the output,
 // which always has room beyond them: so whole 16-byte loads are safe, and the bytes past the cell
 // are masked off.
-bool CsvWriter::needs_quotes(const char* copy, std::size_t size) const {
+inline bool CsvWriter::needs_quotes(const char* copy, std::size_t size) const {
 #ifdef ORDOLA_CSV_WRITER_SSE2
   const __m128i delim = _mm_set1_epi8(delim_);
   const __m128i quote = _mm_set1_epi8('"');

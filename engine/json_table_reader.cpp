@@ -12,6 +12,7 @@
 #include "json_parser.h"
 #include "json_string_decode.h"
 #include "number_format.h"
+#include "short_bytes.h"
 
 namespace convert_engine::detail {
 
@@ -191,7 +192,7 @@ std::size_t JsonTableReader::read_name(std::size_t guess, bool first) {
   if (guess < names_.size()) {
     const std::string_view expected = names_[guess];
     if (static_cast<std::size_t>(end_ - pos_) > expected.size() + 1 &&
-        std::memcmp(pos_ + 1, expected.data(), expected.size()) == 0 && pos_[expected.size() + 1] == '"') {
+        same_bytes(pos_ + 1, expected.data(), expected.size()) && pos_[expected.size() + 1] == '"') {
       pos_ += expected.size() + 2;
       return guess;
     }
@@ -240,7 +241,7 @@ void JsonTableReader::read_word(std::string_view word, std::string_view shown, C
     met_end_ = true;
     throw LeavesTheShape{};
   }
-  if (std::memcmp(pos_, word.data(), word.size()) != 0) throw LeavesTheShape{};
+  if (!same_bytes(pos_, word.data(), word.size())) throw LeavesTheShape{};
   pos_ += word.size();
   cell.text = shown.data();
   cell.size = shown.size();

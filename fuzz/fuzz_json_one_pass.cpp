@@ -1,7 +1,11 @@
-// The one-pass JSON to CSV conversion against the general path. Oracle: wherever the one pass answers,
-// the general path accepts the text and writes the same CSV, for any delimiter.
+// The one-pass JSON to CSV conversion against the general path. Oracles: wherever the one pass answers,
+// the general path accepts the text and writes the same CSV, for any delimiter; read from a file
+// through a small window and on two threads, the one pass gives the same answer as from memory.
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -20,6 +24,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       size > 0 ? convert_engine::TRENNER[data[size - 1] % std::size(convert_engine::TRENNER)] : ';';
   const std::optional<std::string> one_pass =
       convert_engine::detail::convert_json_table_in_one_pass(text, delim);
+  if (!text.starts_with("\xEF\xBB\xBF")) {
+    static const std::filesystem::path path =
+        std::filesystem::temp_directory_path() /
+        ("ordola_fuzz_" + std::to_string(std::random_device{}()) + ".json");
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(text.data(), static_cast<std::streamsize>(size));
+    const convert_engine::detail::OnePassReading reading{.window_size = 1 + size % 61, .two_threads_from = 0};
+    ordola_fuzz::check(
+        convert_engine::detail::convert_json_file_in_one_pass(path, delim, reading) == one_pass,
+        "a file read through a window on two threads gives the same answer");
+  }
   if (!one_pass) return 0;
   std::string general;
   try {
