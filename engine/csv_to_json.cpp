@@ -8,6 +8,7 @@
 #include "input_file.h"
 #include "json_rows_writer.h"
 #include "quoted_text.h"
+#include "text_scan.h"
 #include "utf8.h"
 
 namespace convert_engine {
@@ -22,18 +23,6 @@ std::string_view leading_code_points(std::string_view text, std::size_t count) {
     if (detail::starts_code_point(text[i]) && seen++ == count) return text.substr(0, i);
   }
   return text;
-}
-
-// Line feeds in the text, as an estimate of the number of records; memchr is vectorised where
-// std::count is not.
-std::size_t count_line_feeds(std::string_view text) {
-  std::size_t count = 0;
-  const char* end = text.data() + text.size();
-  for (const char* p = text.data(); (p = static_cast<const char*>(std::memchr(p, '\n', end - p))) != nullptr;
-       ++p) {
-    ++count;
-  }
-  return count;
 }
 
 std::string too_many_columns_message(char delim, const std::vector<std::string>& surplus) {
@@ -63,7 +52,9 @@ std::string csv_to_json(const std::filesystem::path& path, int indent, std::opti
   std::vector<std::string> header_names;
   for (const detail::CsvField& field : fields) header_names.emplace_back(field.text);
   const std::vector<std::string_view> header(header_names.begin(), header_names.end());
-  detail::JsonRowsWriter writer(header, indent, text.size(), count_line_feeds(text));
+  detail::JsonRowsWriter writer(
+      header, indent, text.size(),
+      detail::fastest_scanner().count_line_feeds(text.data(), text.data() + text.size()));
 
   // A record longer than the header is reported only once the whole file has been read, so that
   // a fault later in the file is never hidden behind it.

@@ -75,10 +75,10 @@ TEST(CsvReader, FieldsThatNeedUnquotingInOneRecordStayIntact) {
   EXPECT_EQ(read_all(text, ';'), expected);
 }
 
-// Random text from characters that matter to the reader and to JSON escaping, in runs long enough
-// to cross the vector widths.
+// Random text from characters that matter to the reader, to JSON escaping and to the counts, in runs
+// long enough to cross the vector widths.
 std::string random_csv(std::mt19937& random, std::size_t size) {
-  static constexpr std::string_view ALPHABET = "abcdefgh;;,,\t||\"\"\r\n\\\x01\x1f \xc3\xa4";
+  static constexpr std::string_view ALPHABET = "abcdefgh;;,,\t||\"\"\r\n\\\x01\x1f \xc3\xa4:[{";
   std::string text;
   while (text.size() < size) {
     const char c = ALPHABET[random() % ALPHABET.size()];
@@ -91,6 +91,13 @@ TEST(CsvReader, FastScanAgreesWithReferenceScan) {
   std::mt19937 random(7);
   for (int round = 0; round < 300; ++round) {
     const std::string text = random_csv(random, 1 + random() % 3000);
+    const auto& fast_scanner = convert_engine::detail::fastest_scanner();
+    const auto& reference_scanner = convert_engine::detail::reference_scanner();
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    ASSERT_EQ(fast_scanner.count_line_feeds(begin, end), reference_scanner.count_line_feeds(begin, end));
+    ASSERT_EQ(fast_scanner.count_json_separators(begin, end),
+              reference_scanner.count_json_separators(begin, end));
     for (const char delim : {';', ',', '\t', '|'}) {
       CsvReader fast(text, delim);
       CsvReader reference(text, delim, convert_engine::detail::reference_scanner());
