@@ -31,6 +31,9 @@ class CsvReader {
   // the text goes away, whichever comes first.
   bool next_record(std::vector<CsvField>& fields);
 
+  // Where the next record starts, in bytes from the start of the text.
+  std::size_t position() const { return pos_; }
+
  private:
   // Where a field's text lies: in the input, or in scratch_ when unquoting changed it.
   struct FieldSpan {

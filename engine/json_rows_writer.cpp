@@ -18,7 +18,7 @@ std::size_t estimated_output(std::size_t input_size, std::size_t expected_rows, 
 }  // namespace
 
 JsonRowsWriter::JsonRowsWriter(const std::vector<std::string_view>& header, int indent,
-                               std::size_t input_size, std::size_t expected_rows)
+                               std::size_t input_size, std::size_t expected_rows, Mode mode)
     : out_(0) {
   const std::string row_indent(static_cast<std::size_t>(std::max(indent, 0)), ' ');
   const std::string member_indent = row_indent + row_indent;
@@ -42,7 +42,11 @@ JsonRowsWriter::JsonRowsWriter(const std::vector<std::string_view>& header, int 
   row_fixed_size_ = 2 + object_open_.size() + object_close_.size();
   for (const Member& member : members_) row_fixed_size_ += member.prefix.size() + 1 + 4;
   out_ = OutputBuffer(estimated_output(input_size, expected_rows, row_fixed_size_));
-  out_.append("[");
+  if (mode == Mode::document) {
+    out_.append("[");
+  } else {
+    has_rows_ = true;
+  }
 }
 
 void JsonRowsWriter::write_row(const std::vector<CsvField>& fields) {
@@ -76,6 +80,14 @@ void JsonRowsWriter::write_row(const std::vector<CsvField>& fields) {
   }
   out = OutputBuffer::copy(out, object_close_);
   out_.commit(out);
+}
+
+void JsonRowsWriter::append_rows(std::string_view rows) {
+  if (rows.empty()) return;
+  // The first row of the document comes after a line break alone.
+  if (!has_rows_) rows.remove_prefix(1);
+  out_.append(rows);
+  has_rows_ = true;
 }
 
 std::string JsonRowsWriter::finish() && {

@@ -16,15 +16,28 @@ namespace convert_engine::detail {
 // last occurrence, or null when the record ends before it.
 class JsonRowsWriter {
  public:
+  enum class Mode {
+    document,      // the whole document, brackets included
+    continuation,  // rows that continue another writer's document, each after ",\n"; see rows()
+  };
+
   // `input_size` and `expected_rows` size the output buffer once, up front.
   JsonRowsWriter(const std::vector<std::string_view>& header, int indent, std::size_t input_size,
-                 std::size_t expected_rows);
+                 std::size_t expected_rows, Mode mode = Mode::document);
 
   // Appends one row object for a record (fields beyond the header are ignored here).
   void write_row(const std::vector<CsvField>& fields);
 
+  // Rows a continuation writer wrote, after the rows written so far.
+  void append_rows(std::string_view rows);
+
+  // Bytes written so far.
+  std::size_t size() const { return out_.size(); }
+
   // The finished document: "[]" without rows, else one object per row, no line break at the end.
   std::string finish() &&;
+  // What a continuation writer wrote.
+  std::string rows() && { return std::move(out_).finish(); }
 
  private:
   struct Member {

@@ -1,7 +1,8 @@
 // The CSV reader and the row objects built from it.
 // Oracles: records read from the input, written by our CSV writer and read back, come back identical;
 // and the JSON document built from them parses back to one object per data record holding exactly the
-// values the records paired with the header.
+// values the records paired with the header; converting the records on two threads gives what one
+// thread gives.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 
 #include "convert_engine.h"
 #include "csv_reader.h"
+#include "csv_records_to_json.h"
 #include "csv_writer.h"
 #include "fuzz_input.h"
 #include "json_parser.h"
@@ -84,6 +86,15 @@ void check_rows(const Records& records) {
   ordola_fuzz::check(row == rows.size(), "every row written");
 }
 
+// The document, or the message of the InputFault.
+std::string document_or_fault(std::string_view text, char delim, RecordsReading reading) {
+  try {
+    return csv_records_to_json(text, delim, 2, reading);
+  } catch (const convert_engine::InputFault& fault) {
+    return std::string("InputFault: ") + fault.what();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -94,6 +105,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Records records = read_all(text, delim);
   ordola_fuzz::check(read_all(write_all(records, delim), delim) == records,
                      "write then read gives the records");
-  if (first_invalid_utf8(text) == text.size()) check_rows(records);
+  if (first_invalid_utf8(text) == text.size()) {
+    check_rows(records);
+    ordola_fuzz::check(document_or_fault(text, delim, {.two_threads_from = 0}) ==
+                           document_or_fault(text, delim, {.two_threads_from = SIZE_MAX}),
+                       "two threads give what one gives");
+  }
   return 0;
 }

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <string_view>
+
 #include "convert_engine.h"
+#include "csv_records_to_json.h"
 #include "test_files.h"
 
 namespace {
@@ -121,6 +126,39 @@ TEST_F(CsvToJson, DetectionSeesOnlyTheFirst4096Characters) {
 
 TEST_F(CsvToJson, ChosenDelimiterIsUsedAsIs) {
   EXPECT_EQ(convert("a;b\n1;2", '\t'), "[\n  {\n    \"a;b\": \"1;2\"\n  }\n]");
+}
+
+}  // namespace
+
+namespace {
+
+using convert_engine::detail::csv_records_to_json;
+using convert_engine::detail::RecordsReading;
+
+// The document, or the message of the InputFault.
+std::string document_or_fault(std::string_view csv, RecordsReading reading) {
+  try {
+    return csv_records_to_json(csv, ';', 2, reading);
+  } catch (const InputFault& fault) {
+    return std::string("InputFault: ") + fault.what();
+  }
+}
+
+// A second thread starts at the first line after the middle, which may lie in a quoted field, after
+// a record longer than the header, before one, or in blank lines; the answer must be one thread's.
+TEST(CsvRecordsToJson, SecondThreadNeverChangesTheAnswer) {
+  static constexpr std::string_view PIECES[] = {"a",   "b;c",       ";",    "\r\n",         "\n",
+                                                "\r",  "\"q;\nq\"", "\"\"", "\"x\"\"\ny\"", "\xC3\xA4",
+                                                "1,5", "\\",        "\t"};
+  std::mt19937 random(5);
+  for (int round = 0; round < 2000; ++round) {
+    std::string csv = "h1;h2;h3\n";
+    const std::size_t pieces = 1 + random() % 120;
+    for (std::size_t i = 0; i < pieces; ++i) csv += PIECES[random() % std::size(PIECES)];
+    EXPECT_EQ(document_or_fault(csv, {.two_threads_from = 0}),
+              document_or_fault(csv, {.two_threads_from = SIZE_MAX}))
+        << csv;
+  }
 }
 
 }  // namespace
