@@ -55,6 +55,13 @@ InputWindow::InputWindow(const std::filesystem::path& path, std::size_t capacity
     begin_ += BYTE_ORDER_MARK.size();
     checked_ = begin_;
   }
+  // Started in the middle of a file, the window may begin inside a character: its remaining bytes
+  // belong to the part before.
+  for (int i = 0; from > 0 && i < 3 && begin_ != end_ && (static_cast<unsigned char>(*begin_) & 0xC0) == 0x80;
+       ++i) {
+    ++begin_;
+    checked_ = begin_;
+  }
   check_utf8();
 }
 

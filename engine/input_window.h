@@ -20,7 +20,8 @@ namespace convert_engine::detail {
 // failed: its readers then give up and leave the wording to the whole-file path.
 class InputWindow {
  public:
-  // Reads the file from byte `from`; a byte-order mark is skipped only at the start.
+  // Reads the file from byte `from`, or from the next character when that is inside one; a byte-order
+  // mark is skipped only at the start.
   InputWindow(const std::filesystem::path& path, std::size_t capacity, std::uint64_t from = 0);
   explicit InputWindow(std::string_view text);
   InputWindow(const InputWindow&) = delete;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "convert_engine.h"
+#include "input_window.h"
 #include "json_document_to_csv.h"
 #include "json_table_stream.h"
 #include "test_files.h"
@@ -199,6 +200,17 @@ TEST_F(JsonTableFile, SecondThreadNeverChangesTheAnswer) {
     taken += one_thread ? 1 : 0;
   }
   EXPECT_GT(taken, 150);
+}
+
+// The second thread's window starts in the middle of the file, maybe inside a character.
+TEST_F(JsonTableFile, WindowFromInsideACharacterStartsAtTheNextOne) {
+  const auto path = write_file("middle.json", "a\xC3\xA4\xE2\x82\xAC}");
+  for (const std::uint64_t from : {2, 4, 5}) {
+    const convert_engine::detail::InputWindow window(path, 16, from);
+    EXPECT_FALSE(window.failed()) << from;
+    EXPECT_EQ(std::string_view(window.begin(), window.end()), from == 2 ? "\xE2\x82\xAC}" : "}") << from;
+    EXPECT_EQ(window.offset_of(window.begin()), from == 2 ? 3u : 6u) << from;
+  }
 }
 
 }  // namespace
