@@ -50,6 +50,7 @@ void JsonTableReader::read_opening() {
 
 void JsonTableReader::read_first_record() {
   read_whole([this] {
+    skip_white_space();
     if (at_end() || *pos_ != '{') throw LeavesTheShape{};
     read_object(true);
   });

@@ -145,8 +145,12 @@ class JsonTableFile : public ordola_test::TempFolder {};
 // window's end; the answer must not depend on where it falls.
 TEST_F(JsonTableFile, AnswerDoesNotDependOnTheWindow) {
   std::mt19937 random(7);
-  for (int i = 0; i < 200; ++i) {
-    const std::string json = random_records(random);
+  for (int i = 0; i < 220; ++i) {
+    // Long white space between the pieces, then random records.
+    const std::string space(1 + i % 90, i % 3 == 0 ? '\n' : ' ');
+    const std::string json =
+        i < 20 ? space + "[" + space + R"({"a":1})" + space + "," + space + R"({"a":2})" + space + "]" + space
+               : random_records(random);
     const auto path = write_file("records.json", json);
     const std::optional<std::string> whole = convert_json_table_in_one_pass(json, ';');
     for (const std::size_t window : {1, 2, 3, 7, 64, 1 << 20}) {
