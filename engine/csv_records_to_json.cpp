@@ -1,9 +1,13 @@
-// The second thread starts at the first line after the middle of the text. That line may lie inside
-// a quoted field, so its rows count only when the first thread, reading from the start, ends a record
-// exactly there; otherwise the first thread reads on alone and the answer is the same.
+// The second thread starts at the first line after 7/16 of the text (a little before the middle, as
+// the first thread also copies the second's rows). That line may lie inside a quoted field, so its
+// rows count only when the first thread, reading from the start, ends a record exactly there;
+// otherwise the first thread reads on alone and the answer is the same.
 #include "csv_records_to_json.h"
 
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <mutex>
 #include <optional>
 #include <stop_token>
 #include <thread>
@@ -50,34 +54,84 @@ struct Rows {
   }
 };
 
-// What the second thread hands over once it has read to the end of the text.
-struct SecondHalf {
-  std::vector<std::string> blocks;  // row objects, each after ",\n"
-  Rows rows;
-  bool complete = false;
+// The second thread's rows, handed over block by block, so that the first thread copies finished
+// blocks while the second is still converting.
+class SecondHalf {
+ public:
+  enum class State { converting, complete, stopped };
+
+  // The second thread's side.
+  void add_block(std::string block) {
+    {
+      std::lock_guard lock(mutex_);
+      blocks_.push_back(std::move(block));
+    }
+    changed_.notify_one();
+  }
+  void end(State state, Rows rows = {}, std::exception_ptr failure = nullptr) {
+    {
+      std::lock_guard lock(mutex_);
+      state_ = state;
+      rows_ = std::move(rows);
+      failure_ = failure;
+    }
+    changed_.notify_one();
+  }
+
+  // The first thread's side, once it has ended a record exactly where the second thread started:
+  // appends the second thread's rows to `writer` as they come and returns their surplus record.
+  Rows take_into(JsonRowsWriter& writer) {
+    for (;;) {
+      std::vector<std::string> ready;
+      State state;
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !blocks_.empty() || state_ != State::converting; });
+        ready.swap(blocks_);
+        state = state_;
+      }
+      for (std::string& block : ready) {
+        writer.append_rows(block);
+        std::string().swap(block);
+      }
+      if (!ready.empty() || state == State::converting) continue;
+      // Only running out of memory stops the second thread unasked; the first would as well.
+      if (failure_) std::rethrow_exception(failure_);
+      return std::move(rows_);
+    }
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::string> blocks_;  // row objects, each after ",\n"
+  State state_ = State::converting;
+  Rows rows_;
+  std::exception_ptr failure_;
 };
 
 void convert_second_half(std::stop_token stop, std::string_view rest, char delim, int indent,
                          const std::vector<std::string_view>& header, SecondHalf& half) {
-  // Whatever goes wrong here only means the first thread reads on alone.
   try {
     CsvReader reader(rest, delim);
     std::vector<CsvField> fields;
     std::optional<JsonRowsWriter> block;
+    Rows rows;
     while (reader.next_record(fields)) {
-      if (stop.stop_requested()) return;
-      half.rows.add(fields, header.size(), [&](const std::vector<CsvField>& record) {
+      if (stop.stop_requested()) return half.end(SecondHalf::State::stopped);
+      rows.add(fields, header.size(), [&](const std::vector<CsvField>& record) {
         if (!block) block.emplace(header, indent, BLOCK_SIZE, 0, JsonRowsWriter::Mode::continuation);
         block->write_row(record);
         if (block->size() >= BLOCK_SIZE) {
-          half.blocks.push_back(std::move(*block).rows());
+          half.add_block(std::move(*block).rows());
           block.reset();
         }
       });
     }
-    if (block) half.blocks.push_back(std::move(*block).rows());
-    half.complete = true;
+    if (block) half.add_block(std::move(*block).rows());
+    half.end(SecondHalf::State::complete, std::move(rows));
   } catch (...) {
+    half.end(SecondHalf::State::stopped, {}, std::current_exception());
   }
 }
 
@@ -108,7 +162,7 @@ std::string csv_records_to_json(std::string_view text, char delim, int indent, R
   SecondHalf half;
   std::jthread second;
   if (text.size() >= reading.two_threads_from && std::thread::hardware_concurrency() >= 2) {
-    split = line_start_after(text, text.size() / 2);
+    split = line_start_after(text, text.size() / 16 * 7);
     if (split != std::string_view::npos && split > reader.position()) {
       second = std::jthread(convert_second_half, text.substr(split), delim, indent, std::cref(header),
                             std::ref(half));
@@ -120,27 +174,20 @@ std::string csv_records_to_json(std::string_view text, char delim, int indent, R
   // A record longer than the header is reported only once the whole text has been read, so that a
   // fault later in the text is never hidden behind it.
   Rows rows;
-  bool second_half_taken = false;
+  Rows second_rows;
   while (reader.next_record(fields)) {
     rows.add(fields, header.size(), write);
     if (split == std::string_view::npos || reader.position() < split) continue;
     if (reader.position() == split) {
-      second.join();
-      if (half.complete) {
-        for (std::string& block : half.blocks) {
-          writer.append_rows(block);
-          std::string().swap(block);
-        }
-        second_half_taken = true;
-        break;
-      }
+      second_rows = half.take_into(writer);
+      break;
     }
     second.request_stop();
     split = std::string_view::npos;
   }
   if (rows.first_surplus) throw InputFault(too_many_columns_message(delim, *rows.first_surplus));
-  if (second_half_taken && half.rows.first_surplus)
-    throw InputFault(too_many_columns_message(delim, *half.rows.first_surplus));
+  if (second_rows.first_surplus)
+    throw InputFault(too_many_columns_message(delim, *second_rows.first_surplus));
   return std::move(writer).finish();
 }
 
