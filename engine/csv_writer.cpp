@@ -48,14 +48,32 @@ char* CsvWriter::write_quoted(char* out, std::string_view text) const {
   return out;
 }
 
+char* CsvWriter::write_cell(char* out, std::string_view text) const {
+  char* const end = OutputBuffer::copy(out, text);
+  return needs_quotes(out, text.size()) ? write_quoted(out, text) : end;
+}
+
 void CsvWriter::field(std::string_view text) {
   // Room for the delimiter, the text with every byte a doubled quote, two quotes and the scan.
-  char* out = out_.room(1 + 2 * text.size() + 2 + SCAN_SLACK);
+  char* out = out_.room(cell_bound(text.size()) + SCAN_SLACK);
   if (fields_++ > 0) *out++ = delim_;
-  char* const cell = out;
-  out = OutputBuffer::copy(cell, text);
-  if (needs_quotes(cell, text.size())) out = write_quoted(cell, text);
+  out_.commit(write_cell(out, text));
+}
+
+void CsvWriter::record(const std::vector<std::string_view>& fields) {
+  std::size_t bound = SCAN_SLACK + 4;
+  for (const std::string_view text : fields) bound += cell_bound(text.size());
+  char* const start = out_.room(bound);
+  char* out = start;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) *out++ = delim_;
+    out = write_cell(out, fields[i]);
+  }
+  if (out == start && fields.size() == 1) out = OutputBuffer::copy(out, "\"\"");
+  out = OutputBuffer::copy(out, "\r\n");
   out_.commit(out);
+  record_start_ = out_.size();
+  fields_ = 0;
 }
 
 void CsvWriter::end_record() {

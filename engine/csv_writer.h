@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "output_buffer.h"
 
@@ -20,6 +21,8 @@ class CsvWriter {
 
   void field(std::string_view text);
   void end_record();
+  // A whole record at once: the same as field() for each, then end_record(), with one size check.
+  void record(const std::vector<std::string_view>& fields);
   // Records another writer wrote with the same delimiter, after the records written so far.
   void append_records(std::string_view records) { out_.append(records); }
 
@@ -29,6 +32,9 @@ class CsvWriter {
   // Whether the `size` bytes at `copy` need quotes; may read up to SCAN_SLACK bytes past them.
   bool needs_quotes(const char* copy, std::size_t size) const;
   char* write_quoted(char* out, std::string_view text) const;
+  // Writes `text` as a cell at `out`, which has room for its bound, and returns the end.
+  char* write_cell(char* out, std::string_view text) const;
+  static std::size_t cell_bound(std::size_t size) { return 1 + 2 * size + 2; }
 
   static constexpr std::size_t SCAN_SLACK = 16;
 

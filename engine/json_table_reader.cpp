@@ -3,7 +3,9 @@
 // and write rows while it reads.
 #include "json_table_reader.h"
 
+#include <bit>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <system_error>
 
@@ -55,8 +57,7 @@ void JsonTableReader::read_first_record() {
     read_object(true);
   });
   keep_names();
-  for (const std::string_view name : names_) csv_.field(name);
-  csv_.end_record();
+  csv_.record(names_);
   write_row();
 }
 
@@ -313,6 +314,18 @@ void JsonTableReader::read_number(Cell& cell) {
 
 void JsonTableReader::expect_digits() {
   if (at_end() || !is_digit(*pos_)) throw LeavesTheShape{};
+  // Eight bytes at a time while the window holds them: a byte is a digit when, less '0', it is
+  // below 10, which shows in its high nibble and in the carry of adding 6.
+  constexpr std::uint64_t ONES = 0x0101010101010101;
+  while (std::endian::native == std::endian::little && end_ - pos_ >= 8) {
+    const std::uint64_t offset = load_word<std::uint64_t>(pos_) ^ (ONES * '0');
+    const std::uint64_t not_digit = (offset | (offset + ONES * 6)) & (ONES * 0xF0);
+    if (not_digit != 0) {
+      pos_ += std::countr_zero(not_digit) / 8;
+      return;
+    }
+    pos_ += 8;
+  }
   while (!at_end() && is_digit(*pos_)) ++pos_;
 }
 
@@ -340,16 +353,17 @@ void JsonTableReader::set_made(Cell& cell) {
 }
 
 void JsonTableReader::write_row() {
+  row_.clear();
   for (const Cell& cell : cells_) {
     if (cell.record != record_) {
-      csv_.field({});
+      row_.emplace_back();
     } else if (cell.made) {
-      csv_.field(std::string_view(made_).substr(cell.offset, cell.size));
+      row_.push_back(std::string_view(made_).substr(cell.offset, cell.size));
     } else {
-      csv_.field(std::string_view(cell.text, cell.size));
+      row_.emplace_back(cell.text, cell.size);
     }
   }
-  csv_.end_record();
+  csv_.record(row_);
 }
 
 }  // namespace convert_engine::detail

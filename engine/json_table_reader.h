@@ -84,7 +84,8 @@ class JsonTableReader {
   std::vector<std::string_view> names_;
   std::vector<std::string> name_store_;
   std::unordered_map<std::string_view, std::size_t> columns_;
-  std::vector<Cell> cells_;  // one per column, for the current record
+  std::vector<Cell> cells_;            // one per column, for the current record
+  std::vector<std::string_view> row_;  // the current record's cells, as written
   std::size_t record_ = 0;
   std::string made_;  // cells of the current record that are not in the input as they stand
 };

@@ -30,7 +30,16 @@ class OutputBuffer {
   // Marks everything before `end` (a pointer into the last room) as written.
   void commit(const char* end) { used_ = static_cast<std::size_t>(end - text_.data()); }
 
-  void append(std::string_view piece) { commit(copy(room(piece.size()), piece)); }
+  void append(std::string_view piece) {
+    if (piece.size() < CHUNK) {
+      commit(copy(room(piece.size()), piece));
+      return;
+    }
+    // Large pieces are copied in without the zeroes that room() would write first.
+    text_.resize(used_);
+    text_.append(piece);
+    used_ = text_.size();
+  }
 
   // Bytes written so far.
   std::size_t size() const { return used_; }
