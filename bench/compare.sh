@@ -86,8 +86,11 @@ run_task() {  # task, then its tools; the fast ones get more runs than the slow 
       *) slow+=(-n "$task: $tool" "${commands[$task: $tool]}") ;;
     esac
   done
-  hyperfine --style none --warmup 1 --runs "$RUNS" --export-json "fast-$task.json" "${fast[@]}" > /dev/null
-  hyperfine --style none --runs "$PEER_RUNS" --export-json "slow-$task.json" "${slow[@]}" > /dev/null
+  # Every run starts with the previous run's output written back to disk, so that its writeback
+  # does not fall into the next run's time (the floor and every tool alike).
+  hyperfine --style none --prepare sync --warmup 1 --runs "$RUNS" --export-json "fast-$task.json" "${fast[@]}" \
+    > /dev/null
+  hyperfine --style none --prepare sync --runs "$PEER_RUNS" --export-json "slow-$task.json" "${slow[@]}" > /dev/null
   python3 - "fast-$task.json" "slow-$task.json" "$task.json" <<'PY'
 import json, sys
 merged = json.load(open(sys.argv[1]))
