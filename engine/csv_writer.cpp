@@ -1,5 +1,11 @@
 #include "csv_writer.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "short_bytes.h"
+
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #define ORDOLA_CSV_WRITER_SSE2 1
@@ -11,31 +17,58 @@ CsvWriter::CsvWriter(char delim, std::size_t expected_size) : out_(expected_size
   for (const char c : {delim, '"', '\r', '\n'}) needs_quotes_[static_cast<unsigned char>(c)] = true;
 }
 
-// Most cells are a few bytes. They are copied first and checked where they now lie, in the output,
-// which always has room beyond them: so whole 16-byte loads are safe, and the bytes past the cell
-// are masked off.
-inline bool CsvWriter::needs_quotes(const char* copy, std::size_t size) const {
+namespace {
+
 #ifdef ORDOLA_CSV_WRITER_SSE2
-  const __m128i delim = _mm_set1_epi8(delim_);
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
-  for (std::size_t at = 0; at < size; at += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(copy + at));
-    const __m128i hits =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, delim), _mm_cmpeq_epi8(bytes, quote)),
-                     _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
-    if (size - at < 16) mask &= (1u << (size - at)) - 1;
-    if (mask != 0) return true;
-  }
-  return false;
-#else
-  for (std::size_t i = 0; i < size; ++i) {
-    if (needs_quotes_[static_cast<unsigned char>(copy[i])]) return true;
-  }
-  return false;
+// Whether any byte of `bytes` is one of the four that need quotes. Bytes outside the cell are zero,
+// which none of them is.
+bool has_quote_trigger(__m128i bytes, char delim) {
+  const __m128i hits = _mm_or_si128(
+      _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(delim)), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'))),
+      _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
+  return _mm_movemask_epi8(hits) != 0;
+}
 #endif
+
+}  // namespace
+
+// Most cells are a few bytes: they are loaded once, as two overlapping words that cover them, checked
+// in registers and stored. Checking the copy in the output instead would load what was just stored
+// in smaller pieces, which the processor cannot forward and waits for.
+char* CsvWriter::write_cell(char* out, std::string_view text) const {
+  const char* const from = text.data();
+  const std::size_t size = text.size();
+  bool quote = false;
+#ifdef ORDOLA_CSV_WRITER_SSE2
+  if (size >= 8 && size <= 16) {
+    const auto head = load_word<std::uint64_t>(from);
+    const auto tail = load_word<std::uint64_t>(from + size - 8);
+    quote =
+        has_quote_trigger(_mm_set_epi64x(static_cast<long long>(tail), static_cast<long long>(head)), delim_);
+    std::memcpy(out, &head, 8);
+    std::memcpy(out + size - 8, &tail, 8);
+  } else if (size >= 4 && size < 8) {
+    const auto head = load_word<std::uint32_t>(from);
+    const auto tail = load_word<std::uint32_t>(from + size - 4);
+    quote = has_quote_trigger(_mm_set_epi32(0, 0, static_cast<int>(tail), static_cast<int>(head)), delim_);
+    std::memcpy(out, &head, 4);
+    std::memcpy(out + size - 4, &tail, 4);
+  } else if (size > 16) {
+    std::memcpy(out, from, size);
+    for (std::size_t at = 0; at < size && !quote; at += 16) {
+      // The last load overlaps the one before rather than reading past the cell.
+      const std::size_t load_at = std::min(at, size - 16);
+      quote = has_quote_trigger(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + load_at)), delim_);
+    }
+  } else
+#endif
+  {
+    for (std::size_t i = 0; i < size; ++i) {
+      out[i] = from[i];
+      quote = quote || needs_quotes_[static_cast<unsigned char>(from[i])];
+    }
+  }
+  return quote ? write_quoted(out, text) : out + size;
 }
 
 char* CsvWriter::write_quoted(char* out, std::string_view text) const {
@@ -48,20 +81,15 @@ char* CsvWriter::write_quoted(char* out, std::string_view text) const {
   return out;
 }
 
-char* CsvWriter::write_cell(char* out, std::string_view text) const {
-  char* const end = OutputBuffer::copy(out, text);
-  return needs_quotes(out, text.size()) ? write_quoted(out, text) : end;
-}
-
 void CsvWriter::field(std::string_view text) {
-  // Room for the delimiter, the text with every byte a doubled quote, two quotes and the scan.
-  char* out = out_.room(cell_bound(text.size()) + SCAN_SLACK);
+  // Room for the delimiter, the text with every byte a doubled quote, and two quotes.
+  char* out = out_.room(cell_bound(text.size()));
   if (fields_++ > 0) *out++ = delim_;
   out_.commit(write_cell(out, text));
 }
 
 void CsvWriter::record(const std::vector<std::string_view>& fields) {
-  std::size_t bound = SCAN_SLACK + 4;
+  std::size_t bound = 4;
   for (const std::string_view text : fields) bound += cell_bound(text.size());
   char* const start = out_.room(bound);
   char* out = start;

@@ -29,18 +29,15 @@ class CsvWriter {
   std::string finish() && { return std::move(out_).finish(); }
 
  private:
-  // Whether the `size` bytes at `copy` need quotes; may read up to SCAN_SLACK bytes past them.
-  bool needs_quotes(const char* copy, std::size_t size) const;
   char* write_quoted(char* out, std::string_view text) const;
-  // Writes `text` as a cell at `out`, which has room for its bound, and returns the end.
+  // Writes `text` as a cell at `out`, which has room for cell_bound(text.size()) bytes, and returns
+  // the end; quoted, with inner quotes doubled, when it holds the delimiter, a quote, CR or LF.
   char* write_cell(char* out, std::string_view text) const;
   static std::size_t cell_bound(std::size_t size) { return 1 + 2 * size + 2; }
 
-  static constexpr std::size_t SCAN_SLACK = 16;
-
   OutputBuffer out_;
   char delim_;
-  std::array<bool, 256> needs_quotes_{};  // the delimiter, '"', CR and LF
+  std::array<bool, 256> needs_quotes_{};  // the delimiter, '"', CR and LF, for short cells
   std::size_t record_start_ = 0;
   std::size_t fields_ = 0;
 };
