@@ -16,7 +16,8 @@ void BM_csv_to_json(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
 }
 
-BENCHMARK(BM_csv_to_json)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+// Real time: from 8 MB on the conversion also runs on a second thread.
+BENCHMARK(BM_csv_to_json)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
