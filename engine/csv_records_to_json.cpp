@@ -154,10 +154,6 @@ std::string csv_records_to_json(std::string_view text, char delim, int indent, R
   std::vector<std::string> header_names;
   for (const CsvField& field : fields) header_names.emplace_back(field.text);
   const std::vector<std::string_view> header(header_names.begin(), header_names.end());
-  JsonRowsWriter writer(header, indent, text.size(),
-                        fastest_scanner().count_line_feeds(text.data(), text.data() + text.size()));
-  const auto write = [&writer](const std::vector<CsvField>& record) { writer.write_row(record); };
-
   std::size_t split = std::string_view::npos;
   SecondHalf half;
   std::jthread second;
@@ -170,6 +166,10 @@ std::string csv_records_to_json(std::string_view text, char delim, int indent, R
       split = std::string_view::npos;
     }
   }
+  // Counted while the second thread already converts.
+  JsonRowsWriter writer(header, indent, text.size(),
+                        fastest_scanner().count_line_feeds(text.data(), text.data() + text.size()));
+  const auto write = [&writer](const std::vector<CsvField>& record) { writer.write_row(record); };
 
   // A record longer than the header is reported only once the whole text has been read, so that a
   // fault later in the text is never hidden behind it.
