@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "convert_engine.h"
+#include "json_number.h"
 #include "json_string_decode.h"
 #include "number_format.h"
 #include "text_scan.h"
@@ -80,12 +81,6 @@ constexpr std::string_view REASONS[] = {
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// Characters that would extend a number; right after a complete number they make it invalid ("01",
-// "1.5.2", "1e5e3") rather than being some other missing punctuation.
-bool continues_number(char c) {
-  return is_digit(c) || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-';
-}
 
 // from_chars leaves its output alone when the number is beyond the double range; whether it overflowed
 // or underflowed follows from the decimal exponent of its leading digit. `number` is a valid JSON number.
@@ -412,72 +407,36 @@ class JsonParser {
     }
   }
 
-  void skip_digits() {
-    while (pos_ != end_ && is_digit(*pos_)) ++pos_;
-  }
-
-  // At least one digit, then all that follow.
-  void expect_digits() {
-    if (pos_ == end_ || !is_digit(*pos_)) fail_here(JsonError::invalid_number);
-    skip_digits();
-  }
-
   void parse_number() {
-    const char* const start = pos_;
     const bool negative = *pos_ == '-';
-    if (negative) ++pos_;
-    bool integer = true;
-    if (pos_ != end_ && *pos_ == 'I') {
-      expect_word("Infinity", JsonError::invalid_number);
-      push_real(negative ? -std::numeric_limits<double>::infinity()
-                         : std::numeric_limits<double>::infinity());
-    } else if (pos_ != end_ && *pos_ == 'N' && !negative) {
-      expect_word("NaN", JsonError::invalid_number);
-      push_real(std::numeric_limits<double>::quiet_NaN());
-    } else {
-      const char* const integer_start = pos_;
-      if (pos_ != end_ && *pos_ == '0') {
-        ++pos_;
+    const char* const after_sign = pos_ + (negative ? 1 : 0);
+    if (after_sign != end_ && (*after_sign == 'I' || (*after_sign == 'N' && !negative))) {
+      pos_ = after_sign;
+      if (*pos_ == 'I') {
+        expect_word("Infinity", JsonError::invalid_number);
+        push_real(negative ? -std::numeric_limits<double>::infinity()
+                           : std::numeric_limits<double>::infinity());
       } else {
-        expect_digits();
+        expect_word("NaN", JsonError::invalid_number);
+        push_real(std::numeric_limits<double>::quiet_NaN());
       }
-      const std::string_view integer_digits(integer_start, static_cast<std::size_t>(pos_ - integer_start));
-      std::string_view fraction_digits;
-      if (pos_ != end_ && *pos_ == '.') {
-        const char* const fraction_start = ++pos_;
-        expect_digits();
-        fraction_digits = std::string_view(fraction_start, static_cast<std::size_t>(pos_ - fraction_start));
-        integer = false;
-      }
-      bool exponent = false;
-      if (pos_ != end_ && (*pos_ == 'e' || *pos_ == 'E')) {
-        ++pos_;
-        if (pos_ != end_ && (*pos_ == '+' || *pos_ == '-')) ++pos_;
-        expect_digits();
-        integer = false;
-        exponent = true;
-      }
-      const std::string_view number(start, static_cast<std::size_t>(pos_ - start));
-      if (integer) {
-        // -0 is the integer 0; the digits are kept as they are otherwise.
-        if (number == "-0") {
-          push(JsonKind::integer, 1, number.data() + 1);
-        } else {
-          push(JsonKind::integer, number.size(), number.data());
-        }
-      } else if (!exponent && prints_as_written(integer_digits, fraction_digits)) {
-        push(JsonKind::real, number.size(), number.data());
-      } else {
-        double value = 0.0;
-        if (std::from_chars(number.data(), number.data() + number.size(), value).ec ==
-            std::errc::result_out_of_range) {
-          value = exceeds_double_range(number) ? std::numeric_limits<double>::infinity() : 0.0;
-          if (negative) value = -value;
-        }
-        push_real(value);
-      }
+      if (pos_ != end_ && continues_json_number(*pos_)) fail_here(JsonError::invalid_number);
+      return;
     }
-    if (pos_ != end_ && continues_number(*pos_)) fail_here(JsonError::invalid_number);
+    JsonNumber number;
+    if (const char* const fault = read_json_number(pos_, end_, number))
+      fail_at(JsonError::invalid_number, fault);
+    if (const std::string_view written = written_form(number); !written.empty()) {
+      push(number.integer ? JsonKind::integer : JsonKind::real, written.size(), written.data());
+      return;
+    }
+    double value = 0.0;
+    if (std::from_chars(number.text.data(), number.text.data() + number.text.size(), value).ec ==
+        std::errc::result_out_of_range) {
+      value = exceeds_double_range(number.text) ? std::numeric_limits<double>::infinity() : 0.0;
+      if (negative) value = -value;
+    }
+    push_real(value);
   }
 
   // Reads the string whose opening quote is at pos_ and leaves pos_ after its closing quote. Without

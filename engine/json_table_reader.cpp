@@ -3,7 +3,6 @@
 // and write rows while it reads.
 #include "json_table_reader.h"
 
-#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +10,7 @@
 
 #include "convert_engine.h"
 #include "json_compact.h"
+#include "json_number.h"
 #include "json_parser.h"
 #include "json_string_decode.h"
 #include "number_format.h"
@@ -23,12 +23,6 @@ namespace {
 // The window is topped up before a record when less than this is left, so that records rarely meet
 // its end.
 constexpr std::size_t READ_AHEAD = std::size_t{1} << 16;
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-bool continues_number(char c) {
-  return is_digit(c) || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-';
-}
 
 }  // namespace
 
@@ -268,65 +262,22 @@ void JsonTableReader::read_string(Cell& cell) {
 // Digits as written; decimals as written where that is their printed form, else formatted. NaN,
 // Infinity and numbers beyond the double range are left to the general path.
 void JsonTableReader::read_number(Cell& cell) {
-  const char* const start = pos_;
-  if (*pos_ == '-') ++pos_;
-  const char* const integer_start = pos_;
-  if (!at_end() && *pos_ == '0') {
-    ++pos_;
-  } else {
-    expect_digits();
+  JsonNumber number;
+  if (const char* const fault = read_json_number(pos_, end_, number)) {
+    reached(fault);
+    throw LeavesTheShape{};
   }
-  const std::string_view integer_digits(integer_start, static_cast<std::size_t>(pos_ - integer_start));
-  std::string_view fraction_digits;
-  bool integer = true;
-  bool exponent = false;
-  if (!at_end() && *pos_ == '.') {
-    const char* const fraction_start = ++pos_;
-    expect_digits();
-    fraction_digits = std::string_view(fraction_start, static_cast<std::size_t>(pos_ - fraction_start));
-    integer = false;
+  if (const std::string_view written = written_form(number); !written.empty()) {
+    cell.text = written.data();
+    cell.size = written.size();
+    return;
   }
-  if (!at_end() && (*pos_ == 'e' || *pos_ == 'E')) {
-    ++pos_;
-    if (!at_end() && (*pos_ == '+' || *pos_ == '-')) ++pos_;
-    expect_digits();
-    integer = false;
-    exponent = true;
-  }
-  if (!at_end() && continues_number(*pos_)) throw LeavesTheShape{};
-  const std::string_view number(start, static_cast<std::size_t>(pos_ - start));
-  if (integer) {
-    const std::string_view digits = number == "-0" ? number.substr(1) : number;
-    cell.text = digits.data();
-    cell.size = digits.size();
-  } else if (!exponent && prints_as_written(integer_digits, fraction_digits)) {
-    cell.text = number.data();
-    cell.size = number.size();
-  } else {
-    double value = 0.0;
-    if (std::from_chars(number.data(), number.data() + number.size(), value).ec != std::errc())
-      throw LeavesTheShape{};
-    cell.offset = made_.size();
-    made_ += format_double(value, DoubleStyle::cell).view();
-    set_made(cell);
-  }
-}
-
-void JsonTableReader::expect_digits() {
-  if (at_end() || !is_digit(*pos_)) throw LeavesTheShape{};
-  // Eight bytes at a time while the window holds them: a byte is a digit when, less '0', it is
-  // below 10, which shows in its high nibble and in the carry of adding 6.
-  constexpr std::uint64_t ONES = 0x0101010101010101;
-  while (std::endian::native == std::endian::little && end_ - pos_ >= 8) {
-    const std::uint64_t offset = load_word<std::uint64_t>(pos_) ^ (ONES * '0');
-    const std::uint64_t not_digit = (offset | (offset + ONES * 6)) & (ONES * 0xF0);
-    if (not_digit != 0) {
-      pos_ += std::countr_zero(not_digit) / 8;
-      return;
-    }
-    pos_ += 8;
-  }
-  while (!at_end() && is_digit(*pos_)) ++pos_;
+  double value = 0.0;
+  if (std::from_chars(number.text.data(), number.text.data() + number.text.size(), value).ec != std::errc())
+    throw LeavesTheShape{};
+  cell.offset = made_.size();
+  made_ += format_double(value, DoubleStyle::cell).view();
+  set_made(cell);
 }
 
 // Arrays and objects inside a record are cells in compact JSON, made by the general parser from

@@ -70,7 +70,6 @@ class JsonTableReader {
   void read_word(std::string_view word, std::string_view shown, Cell& cell);
   void read_string(Cell& cell);
   void read_number(Cell& cell);
-  void expect_digits();
   void read_nested(Cell& cell);
   void set_made(Cell& cell);
   void write_row();

@@ -87,11 +87,10 @@ void read_second_half(std::stop_token stop, const std::filesystem::path& path, c
   }
 }
 
+// `reader` reads the file at `path`, of `size` bytes, from its start.
 std::string read_in_halves(const std::filesystem::path& path, char delim, OnePassReading reading,
-                           std::uint64_t size) {
+                           std::uint64_t size, JsonTableReader& reader) {
   Halves halves;
-  InputWindow window(path, reading.window_size);
-  JsonTableReader reader(window, window.begin(), delim, window.expected_size() + 64);
   // Declared after what it uses, so that it is stopped and joined first on every way out.
   std::jthread second(read_second_half, std::cref(path), delim, reading, size, std::ref(halves));
 
@@ -143,12 +142,11 @@ std::optional<std::string> convert_json_table_in_one_pass(std::string_view text,
 std::optional<std::string> convert_json_file_in_one_pass(const std::filesystem::path& path, char delim,
                                                          OnePassReading reading) {
   try {
-    std::error_code error;
-    const std::uint64_t size = std::filesystem::file_size(path, error);
-    if (!error && size >= reading.two_threads_from && std::thread::hardware_concurrency() >= 2)
-      return read_in_halves(path, delim, reading, size);
     InputWindow window(path, reading.window_size);
     JsonTableReader reader(window, window.begin(), delim, window.expected_size() + 64);
+    const std::uint64_t size = window.expected_size();
+    if (size > 0 && size >= reading.two_threads_from && std::thread::hardware_concurrency() >= 2)
+      return read_in_halves(path, delim, reading, size, reader);
     return read_all(reader);
   } catch (const LeavesTheShape&) {
     return std::nullopt;

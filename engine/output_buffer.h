@@ -8,6 +8,7 @@
 #include <string>
 
 #include "large_buffer.h"
+#include "short_bytes.h"
 
 namespace convert_engine::detail {
 
@@ -70,10 +71,8 @@ class OutputBuffer {
   // The first and the last sizeof(Word) bytes; together they cover sizes up to twice that.
   template <typename Word>
   static void copy_overlapping(char* out, const char* from, std::size_t size) {
-    Word head;
-    Word tail;
-    std::memcpy(&head, from, sizeof(Word));
-    std::memcpy(&tail, from + size - sizeof(Word), sizeof(Word));
+    const auto head = load_word<Word>(from);
+    const auto tail = load_word<Word>(from + size - sizeof(Word));
     std::memcpy(out, &head, sizeof(Word));
     std::memcpy(out + size - sizeof(Word), &tail, sizeof(Word));
   }

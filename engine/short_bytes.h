@@ -1,4 +1,5 @@
-// Comparing byte strings of a few bytes, where calling memcmp costs more than the comparison.
+// Loading and comparing byte strings of a few bytes, where calling memcpy or memcmp costs more than
+// the work.
 #pragma once
 
 #include <cstddef>

@@ -1,0 +1,29 @@
+// Reading the text of a JSON number, shared by the parser and the one-pass table reader.
+#pragma once
+
+#include <string_view>
+
+namespace convert_engine::detail {
+
+struct JsonNumber {
+  std::string_view text;  // sign included
+  std::string_view integer_digits;
+  std::string_view fraction_digits;
+  bool integer = true;  // neither fraction nor exponent
+  bool exponent = false;
+};
+
+// Characters that would extend a number; right after a complete number they make it invalid ("01",
+// "1.5.2", "1e5e3") rather than being some other missing punctuation.
+bool continues_json_number(char c);
+
+// Reads the number at `pos` ('-' or a digit; NaN and Infinity are the caller's) and moves `pos` past
+// it. Returns null, or the place of the fault: where a digit is missing, or a character that would
+// extend the finished number.
+const char* read_json_number(const char*& pos, const char* end, JsonNumber& number);
+
+// The text a number stands for as it is written: an integer's digits (-0 as 0), or a decimal's text
+// where that already is its printed form. Empty when the number must be parsed and formatted.
+std::string_view written_form(const JsonNumber& number);
+
+}  // namespace convert_engine::detail
