@@ -1,23 +1,27 @@
-// The second thread starts at the first line after 7/16 of the text (a little before the middle, as
+// The second thread starts at the first line after 7/16 of the input (a little before the middle, as
 // the first thread also copies the second's rows). That line may lie inside a quoted field, so its
 // rows count only when the first thread, reading from the start, ends a record exactly there;
 // otherwise the first thread reads on alone and the answer is the same.
 #include "csv_records_to_json.h"
 
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <exception>
+#include <functional>
+#include <memory>
 #include <mutex>
-#include <optional>
 #include <stop_token>
 #include <thread>
 #include <vector>
 
 #include "convert_engine.h"
-#include "csv_reader.h"
+#include "csv_window_reader.h"
+#include "input_window.h"
 #include "json_rows_writer.h"
 #include "quoted_text.h"
 #include "text_scan.h"
+#include "utf8.h"
 
 namespace convert_engine::detail {
 
@@ -26,6 +30,12 @@ namespace {
 // The second thread's rows go into blocks of this size, each freed once copied to the document, so
 // that memory does not hold the second half twice.
 constexpr std::size_t BLOCK_SIZE = std::size_t{8} << 20;
+// The delimiter is guessed from the first characters of the input.
+constexpr std::size_t SAMPLE_CODE_POINTS = 4096;
+constexpr std::uint64_t NO_SPLIT = UINT64_MAX;
+
+// Opens a window onto the input from a byte offset, at 0 from the start.
+using OpenWindow = std::function<std::unique_ptr<InputWindow>(std::uint64_t from)>;
 
 std::string too_many_columns_message(char delim, const std::vector<std::string>& surplus) {
   std::string message = "Zeile mit mehr Spalten als die Kopfzeile (Trenner '";
@@ -58,7 +68,12 @@ struct Rows {
 // blocks while the second is still converting.
 class SecondHalf {
  public:
-  enum class State { converting, complete, stopped };
+  enum class State {
+    converting,
+    complete,  // read to the end of the input
+    stopped,   // on request, or by an exception
+    failed,    // the input could not be read or is not UTF-8
+  };
 
   // The second thread's side.
   void add_block(std::string block) {
@@ -79,8 +94,9 @@ class SecondHalf {
   }
 
   // The first thread's side, once it has ended a record exactly where the second thread started:
-  // appends the second thread's rows to `writer` as they come and returns their surplus record.
-  Rows take_into(JsonRowsWriter& writer) {
+  // appends the second thread's rows to `writer` as they come and returns their surplus record, or
+  // nullopt when the rest of the input could not be read or is not UTF-8.
+  std::optional<Rows> take_into(JsonRowsWriter& writer) {
     for (;;) {
       std::vector<std::string> ready;
       State state;
@@ -97,6 +113,7 @@ class SecondHalf {
       if (!ready.empty() || state == State::converting) continue;
       // Only running out of memory stops the second thread unasked; the first would as well.
       if (failure_) std::rethrow_exception(failure_);
+      if (state == State::failed) return std::nullopt;
       return std::move(rows_);
     }
   }
@@ -110,10 +127,50 @@ class SecondHalf {
   std::exception_ptr failure_;
 };
 
-void convert_second_half(std::stop_token stop, std::string_view rest, char delim, int indent,
-                         const std::vector<std::string_view>& header, SecondHalf& half) {
+std::string_view text_from(const char* start, const InputWindow& window) {
+  return {start, static_cast<std::size_t>(window.end() - start)};
+}
+
+std::string_view leading_code_points(std::string_view text, std::size_t count) {
+  std::size_t seen = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (starts_code_point(text[i]) && seen++ == count) return text.substr(0, i);
+  }
+  return text;
+}
+
+// Widens the first window until it holds the delimiter sample whole; false when the window failed.
+bool read_sample(InputWindow& window, const char*& start) {
+  while (!window.at_file_end() && leading_code_points(text_from(start, window), SAMPLE_CODE_POINTS).size() ==
+                                      text_from(start, window).size()) {
+    if (!window.read_more(start)) return false;
+  }
+  return !window.failed();
+}
+
+// Rows to size the document for: the lines of the first window, in proportion to the input's size
+// with an eighth more, as a document that outgrows its buffer is copied whole.
+std::size_t expected_rows(const InputWindow& window, const char* start, std::uint64_t size) {
+  const std::size_t lines = fastest_scanner().count_line_feeds(start, window.end()) + 1;
+  const auto bytes = static_cast<double>(window.end() - start);
+  if (window.at_file_end() || bytes == 0) return lines;
+  return static_cast<std::size_t>(static_cast<double>(lines) * static_cast<double>(size) / bytes * 1.125) + 1;
+}
+
+// The start of the first line in the window that begins after its first byte, or null.
+const char* first_line_start(const InputWindow& window) {
+  const void* line_feed =
+      std::memchr(window.begin(), '\n', static_cast<std::size_t>(window.end() - window.begin()));
+  if (line_feed == nullptr) return nullptr;
+  const char* const start = static_cast<const char*>(line_feed) + 1;
+  return start < window.end() ? start : nullptr;
+}
+
+void convert_second_half(std::stop_token stop, std::unique_ptr<InputWindow> window, const char* start,
+                         char delim, int indent, const std::vector<std::string_view>& header,
+                         SecondHalf& half) {
   try {
-    CsvReader reader(rest, delim);
+    CsvWindowReader reader(*window, start, delim);
     std::vector<CsvField> fields;
     std::optional<JsonRowsWriter> block;
     Rows rows;
@@ -128,6 +185,7 @@ void convert_second_half(std::stop_token stop, std::string_view rest, char delim
         }
       });
     }
+    if (window->failed()) return half.end(SecondHalf::State::failed);
     if (block) half.add_block(std::move(*block).rows());
     half.end(SecondHalf::State::complete, std::move(rows));
   } catch (...) {
@@ -135,60 +193,78 @@ void convert_second_half(std::stop_token stop, std::string_view rest, char delim
   }
 }
 
-// The start of the first line after `middle`, or npos.
-std::size_t line_start_after(std::string_view text, std::size_t middle) {
-  const void* line_feed = std::memchr(text.data() + middle, '\n', text.size() - middle);
-  if (line_feed == nullptr) return std::string_view::npos;
-  const std::size_t start = static_cast<std::size_t>(static_cast<const char*>(line_feed) - text.data()) + 1;
-  return start < text.size() ? start : std::string_view::npos;
+std::optional<std::string> convert(const OpenWindow& open, std::optional<char> delim, int indent,
+                                   RecordsReading reading) {
+  const std::unique_ptr<InputWindow> window = open(0);
+  const char* start = window->begin();
+  if (window->failed() || (!delim && !read_sample(*window, start))) return std::nullopt;
+  const char d =
+      delim ? *delim : sniff_delim(leading_code_points(text_from(start, *window), SAMPLE_CODE_POINTS));
+  const std::uint64_t size = window->expected_size();
+  const std::size_t rows_expected = expected_rows(*window, start, size);
+
+  CsvWindowReader reader(*window, start, d);
+  std::vector<CsvField> fields;
+  if (!reader.next_record(fields)) return window->failed() ? std::nullopt : std::optional<std::string>("[]");
+
+  // The header's views point into the window or into the reader's scratch space; keep our own copy.
+  std::vector<std::string> header_names;
+  for (const CsvField& field : fields) header_names.emplace_back(field.text);
+  const std::vector<std::string_view> header(header_names.begin(), header_names.end());
+  std::uint64_t split = NO_SPLIT;
+  SecondHalf half;
+  std::jthread second;
+  if (size >= reading.two_threads_from && size > 0 && std::thread::hardware_concurrency() >= 2) {
+    std::unique_ptr<InputWindow> second_window = open(size / 16 * 7);
+    const char* const line = second_window->failed() ? nullptr : first_line_start(*second_window);
+    if (line != nullptr && second_window->offset_of(line) > reader.offset()) {
+      split = second_window->offset_of(line);
+      second = std::jthread(convert_second_half, std::move(second_window), line, d, indent, std::cref(header),
+                            std::ref(half));
+    }
+  }
+  JsonRowsWriter writer(header, indent, size, rows_expected);
+  const auto write = [&writer](const std::vector<CsvField>& record) { writer.write_row(record); };
+
+  // A record longer than the header is reported only once the whole input has been read, so that a
+  // fault later in the input is never hidden behind it.
+  Rows rows;
+  std::optional<Rows> second_rows;
+  while (reader.next_record(fields)) {
+    rows.add(fields, header.size(), write);
+    if (split == NO_SPLIT || reader.offset() < split) continue;
+    if (reader.offset() == split && reader.is_checked_here()) {
+      second_rows = half.take_into(writer);
+      if (!second_rows) return std::nullopt;
+      break;
+    }
+    second.request_stop();
+    split = NO_SPLIT;
+  }
+  if (!second_rows && window->failed()) return std::nullopt;
+  if (rows.first_surplus) throw InputFault(too_many_columns_message(d, *rows.first_surplus));
+  if (second_rows && second_rows->first_surplus)
+    throw InputFault(too_many_columns_message(d, *second_rows->first_surplus));
+  return std::move(writer).finish();
 }
 
 }  // namespace
 
-std::string csv_records_to_json(std::string_view text, char delim, int indent, RecordsReading reading) {
-  CsvReader reader(text, delim);
-  std::vector<CsvField> fields;
-  if (!reader.next_record(fields)) return "[]";
+std::string csv_records_to_json(std::string_view text, std::optional<char> delim, int indent,
+                                RecordsReading reading) {
+  const OpenWindow open = [text](std::uint64_t from) {
+    return std::make_unique<InputWindow>(text.substr(static_cast<std::size_t>(from)), from);
+  };
+  // A text in memory is read and checked already, so nothing can fail.
+  return *convert(open, delim, indent, reading);
+}
 
-  // The header's views point into the input or into the reader's scratch space; keep our own copy.
-  std::vector<std::string> header_names;
-  for (const CsvField& field : fields) header_names.emplace_back(field.text);
-  const std::vector<std::string_view> header(header_names.begin(), header_names.end());
-  std::size_t split = std::string_view::npos;
-  SecondHalf half;
-  std::jthread second;
-  if (text.size() >= reading.two_threads_from && std::thread::hardware_concurrency() >= 2) {
-    split = line_start_after(text, text.size() / 16 * 7);
-    if (split != std::string_view::npos && split > reader.position()) {
-      second = std::jthread(convert_second_half, text.substr(split), delim, indent, std::cref(header),
-                            std::ref(half));
-    } else {
-      split = std::string_view::npos;
-    }
-  }
-  // Counted while the second thread already converts.
-  JsonRowsWriter writer(header, indent, text.size(),
-                        fastest_scanner().count_line_feeds(text.data(), text.data() + text.size()));
-  const auto write = [&writer](const std::vector<CsvField>& record) { writer.write_row(record); };
-
-  // A record longer than the header is reported only once the whole text has been read, so that a
-  // fault later in the text is never hidden behind it.
-  Rows rows;
-  Rows second_rows;
-  while (reader.next_record(fields)) {
-    rows.add(fields, header.size(), write);
-    if (split == std::string_view::npos || reader.position() < split) continue;
-    if (reader.position() == split) {
-      second_rows = half.take_into(writer);
-      break;
-    }
-    second.request_stop();
-    split = std::string_view::npos;
-  }
-  if (rows.first_surplus) throw InputFault(too_many_columns_message(delim, *rows.first_surplus));
-  if (second_rows.first_surplus)
-    throw InputFault(too_many_columns_message(delim, *second_rows.first_surplus));
-  return std::move(writer).finish();
+std::optional<std::string> csv_file_to_json(const std::filesystem::path& path, std::optional<char> delim,
+                                            int indent, RecordsReading reading) {
+  const OpenWindow open = [&path, &reading](std::uint64_t from) {
+    return std::make_unique<InputWindow>(path, reading.window_size, from);
+  };
+  return convert(open, delim, indent, reading);
 }
 
 }  // namespace convert_engine::detail

@@ -1,20 +1,32 @@
-// The records of a CSV text as the JSON document, on one thread or, for large texts, two.
+// The records of a CSV input as the JSON document, on one thread or, for large inputs, two.
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace convert_engine::detail {
 
 struct RecordsReading {
-  // From this text size on, where the system has two cores, a second thread converts the second half.
+  // The window a file is read through; larger only for a record that does not fit.
+  std::size_t window_size = std::size_t{1} << 20;
+  // From this input size on, where the system has two cores, a second thread converts the second half.
   std::size_t two_threads_from = std::size_t{8} << 20;
 };
 
-// The document for `text` (UTF-8, no byte-order mark) read with `delim`: "[]" without records, else
-// the header's row objects. Throws InputFault for a record longer than the header, naming the first
-// such record's surplus fields, but only after the whole text has been read.
-std::string csv_records_to_json(std::string_view text, char delim, int indent, RecordsReading reading = {});
+// The document for `text` (UTF-8, no byte-order mark) read with `delim`, or with the delimiter
+// sniff_delim picks from its first 4096 characters: "[]" without records, else the header's row
+// objects. Throws InputFault for a record longer than the header, naming the first such record's
+// surplus fields, but only after the whole text has been read.
+std::string csv_records_to_json(std::string_view text, std::optional<char> delim, int indent,
+                                RecordsReading reading = {});
+
+// The same for the file at `path`, read through windows and checked for UTF-8 on the way (a
+// byte-order mark at the start is skipped), so that memory holds little more than the document.
+// Nullopt when the file cannot be read or is not UTF-8: the whole-file path words that.
+std::optional<std::string> csv_file_to_json(const std::filesystem::path& path, std::optional<char> delim,
+                                            int indent, RecordsReading reading = {});
 
 }  // namespace convert_engine::detail

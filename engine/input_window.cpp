@@ -48,7 +48,7 @@ InputWindow::InputWindow(const std::filesystem::path& path, std::size_t capacity
   const auto size = std::filesystem::file_size(path, error);
   if (!error) expected_size_ = static_cast<std::size_t>(size);
   buffer_.reset(new char[capacity_]);
-  begin_ = end_ = checked_ = buffer_.get();
+  begin_ = end_ = checked_ = origin_ = buffer_.get();
   fill();
   if (from == 0 &&
       std::string_view(begin_, static_cast<std::size_t>(end_ - begin_)).starts_with(BYTE_ORDER_MARK)) {
@@ -65,11 +65,13 @@ InputWindow::InputWindow(const std::filesystem::path& path, std::size_t capacity
   check_utf8();
 }
 
-InputWindow::InputWindow(std::string_view text)
-    : begin_(text.data()),
+InputWindow::InputWindow(std::string_view text, std::uint64_t offset)
+    : origin_(text.data()),
+      begin_(text.data()),
       end_(text.data() + text.size()),
       checked_(end_),
       expected_size_(text.size()),
+      buffer_offset_(offset),
       file_end_(true) {}
 
 bool InputWindow::read_more(const char*& keep) {
@@ -93,7 +95,7 @@ bool InputWindow::read_more(const char*& keep) {
     std::memmove(buffer_.get(), keep, kept);
   }
   buffer_offset_ = keep_offset;
-  keep = buffer_.get();
+  origin_ = keep = buffer_.get();
   end_ = keep + kept;
   checked_ = keep + checked;
   begin_ = buffer_.get();

@@ -23,7 +23,8 @@ class InputWindow {
   // Reads the file from byte `from`, or from the next character when that is inside one; a byte-order
   // mark is skipped only at the start.
   InputWindow(const std::filesystem::path& path, std::size_t capacity, std::uint64_t from = 0);
-  explicit InputWindow(std::string_view text);
+  // `text` is already checked and starts at `offset` in what it was taken from.
+  explicit InputWindow(std::string_view text, std::uint64_t offset = 0);
   InputWindow(const InputWindow&) = delete;
   InputWindow& operator=(const InputWindow&) = delete;
 
@@ -41,7 +42,7 @@ class InputWindow {
 
   // The place of `p`, a pointer into the window, in the file.
   std::uint64_t offset_of(const char* p) const {
-    return buffer_offset_ + static_cast<std::uint64_t>(p - buffer_.get());
+    return buffer_offset_ + static_cast<std::uint64_t>(p - origin_);
   }
   // Whether all bytes before `p` are known to be UTF-8.
   bool checked_before(const char* p) const { return !failed_ && p <= checked_; }
@@ -55,6 +56,7 @@ class InputWindow {
 
   FileHandle file_;
   std::unique_ptr<char[]> buffer_;
+  const char* origin_ = nullptr;  // where the buffer, or the text, starts
   std::size_t capacity_ = 0;
   const char* begin_ = nullptr;
   const char* end_ = nullptr;

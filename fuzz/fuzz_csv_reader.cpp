@@ -2,8 +2,9 @@
 // Oracles: records read from the input, written by our CSV writer and read back, come back identical;
 // and the JSON document built from them parses back to one object per data record holding exactly the
 // values the records paired with the header; converting the records on two threads gives what one
-// thread gives.
+// thread gives, and so does reading them from a file through a small window, on one thread or two.
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -87,12 +88,17 @@ void check_rows(const Records& records) {
 }
 
 // The document, or the message of the InputFault.
-std::string document_or_fault(std::string_view text, char delim, RecordsReading reading) {
+template <typename Convert>
+std::string document_or_fault(Convert convert) {
   try {
-    return csv_records_to_json(text, delim, 2, reading);
+    return convert();
   } catch (const convert_engine::InputFault& fault) {
     return std::string("InputFault: ") + fault.what();
   }
+}
+
+std::string document_or_fault(std::string_view text, char delim, RecordsReading reading) {
+  return document_or_fault([&] { return csv_records_to_json(text, delim, 2, reading); });
 }
 
 }  // namespace
@@ -107,9 +113,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                      "write then read gives the records");
   if (first_invalid_utf8(text) == text.size()) {
     check_rows(records);
-    ordola_fuzz::check(document_or_fault(text, delim, {.two_threads_from = 0}) ==
-                           document_or_fault(text, delim, {.two_threads_from = SIZE_MAX}),
+    const std::string one = document_or_fault(text, delim, {.two_threads_from = SIZE_MAX});
+    ordola_fuzz::check(document_or_fault(text, delim, {.two_threads_from = 0}) == one,
                        "two threads give what one gives");
+    if (!text.starts_with("\xEF\xBB\xBF")) {
+      static const ordola_fuzz::ScratchFile file(".csv");
+      const std::filesystem::path& path = file.write(text);
+      const std::size_t window = 1 + size % 61;
+      for (const std::size_t threads_from : {std::size_t{0}, SIZE_MAX}) {
+        const std::string from_file = document_or_fault([&] {
+          return csv_file_to_json(path, delim, 2, {.window_size = window, .two_threads_from = threads_from})
+              .value_or("nullopt");
+        });
+        ordola_fuzz::check(from_file == one, "a file read through a window gives what the text gives");
+      }
+    }
   }
   return 0;
 }

@@ -3,9 +3,7 @@
 // through a small window and on two threads, the one pass gives the same answer as from memory.
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <random>
 #include <string>
 #include <string_view>
 
@@ -25,11 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::optional<std::string> one_pass =
       convert_engine::detail::convert_json_table_in_one_pass(text, delim);
   if (!text.starts_with("\xEF\xBB\xBF")) {
-    static const std::filesystem::path path =
-        std::filesystem::temp_directory_path() /
-        ("ordola_fuzz_" + std::to_string(std::random_device{}()) + ".json");
-    std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(text.data(), static_cast<std::streamsize>(size));
+    static const ordola_fuzz::ScratchFile file(".json");
+    const std::filesystem::path& path = file.write(text);
     const convert_engine::detail::OnePassReading reading{.window_size = 1 + size % 61, .two_threads_from = 0};
     ordola_fuzz::check(
         convert_engine::detail::convert_json_file_in_one_pass(path, delim, reading) == one_pass,

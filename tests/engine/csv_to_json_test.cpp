@@ -132,32 +132,105 @@ TEST_F(CsvToJson, ChosenDelimiterIsUsedAsIs) {
 
 namespace {
 
+using convert_engine::detail::csv_file_to_json;
 using convert_engine::detail::csv_records_to_json;
 using convert_engine::detail::RecordsReading;
 
 // The document, or the message of the InputFault.
-std::string document_or_fault(std::string_view csv, RecordsReading reading) {
+template <typename Convert>
+std::string document_or_fault(Convert convert) {
   try {
-    return csv_records_to_json(csv, ';', 2, reading);
+    return convert();
   } catch (const InputFault& fault) {
     return std::string("InputFault: ") + fault.what();
   }
 }
 
-// A second thread starts at the first line after the middle, which may lie in a quoted field, after
-// a record longer than the header, before one, or in blank lines; the answer must be one thread's.
-TEST(CsvRecordsToJson, SecondThreadNeverChangesTheAnswer) {
+std::string document_or_fault(std::string_view csv, RecordsReading reading) {
+  return document_or_fault([&] { return csv_records_to_json(csv, ';', 2, reading); });
+}
+
+// Texts with quoted line breaks, blank lines, CR LF, records longer than the header and non-ASCII
+// characters wherever they fall.
+std::string random_csv(std::mt19937& random, std::size_t max_pieces) {
   static constexpr std::string_view PIECES[] = {"a",   "b;c",       ";",    "\r\n",         "\n",
                                                 "\r",  "\"q;\nq\"", "\"\"", "\"x\"\"\ny\"", "\xC3\xA4",
                                                 "1,5", "\\",        "\t"};
+  std::string csv = "h1;h2;h3\n";
+  const std::size_t pieces = 1 + random() % max_pieces;
+  for (std::size_t i = 0; i < pieces; ++i) csv += PIECES[random() % std::size(PIECES)];
+  return csv;
+}
+
+// A second thread starts at the first line after the middle, which may lie in a quoted field, after
+// a record longer than the header, before one, or in blank lines; the answer must be one thread's.
+TEST(CsvRecordsToJson, SecondThreadNeverChangesTheAnswer) {
   std::mt19937 random(5);
   for (int round = 0; round < 2000; ++round) {
-    std::string csv = "h1;h2;h3\n";
-    const std::size_t pieces = 1 + random() % 120;
-    for (std::size_t i = 0; i < pieces; ++i) csv += PIECES[random() % std::size(PIECES)];
+    const std::string csv = random_csv(random, 120);
     EXPECT_EQ(document_or_fault(csv, {.two_threads_from = 0}),
               document_or_fault(csv, {.two_threads_from = SIZE_MAX}))
         << csv;
+  }
+}
+
+class CsvFileToJson : public ordola_test::TempFolder {
+ protected:
+  std::string file_answer(std::string_view csv, std::optional<char> delim, RecordsReading reading) {
+    const auto path = write_file("eingabe.csv", csv);
+    return document_or_fault([&] { return csv_file_to_json(path, delim, 2, reading).value_or("nullopt"); });
+  }
+};
+
+// Records, the delimiter sample and line breaks meet the window's end anywhere; the answer must be
+// the one for the whole text.
+TEST_F(CsvFileToJson, AnswerDoesNotDependOnTheWindow) {
+  std::vector<std::string> texts;
+  for (const DocumentCase& c : DOCUMENTS) texts.emplace_back(c.csv);
+  for (const FaultCase& c : FAULTS) texts.emplace_back(c.csv);
+  std::mt19937 random(8);
+  for (int i = 0; i < 150; ++i) texts.push_back(random_csv(random, 40));
+  texts.push_back("a,b;c\n" + std::string(5000, 'x') + ",1;2\n");  // sample longer than small windows
+
+  for (const std::string& csv : texts) {
+    std::string_view text = csv;
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    for (const std::optional<char> delim : {std::optional<char>(';'), std::optional<char>()}) {
+      const std::string whole = document_or_fault([&] { return csv_records_to_json(text, delim, 2); });
+      for (const std::size_t window : {1, 2, 3, 7, 64, 1 << 20}) {
+        EXPECT_EQ(file_answer(csv, delim, {.window_size = window, .two_threads_from = SIZE_MAX}), whole)
+            << csv << " window " << window;
+      }
+    }
+  }
+}
+
+TEST_F(CsvFileToJson, TwoThreadsReadingThroughWindowsAgreeWithOne) {
+  std::mt19937 random(13);
+  for (int round = 0; round < 300; ++round) {
+    const std::string csv = random_csv(random, 200);
+    const std::string one = document_or_fault(csv, {.two_threads_from = SIZE_MAX});
+    for (const std::size_t window : {4, 16, 1 << 20})
+      EXPECT_EQ(file_answer(csv, ';', {.window_size = window, .two_threads_from = 0}), one) << csv;
+  }
+}
+
+// Whatever is not UTF-8, wherever it lies and however the windows cut it, leaves the wording to the
+// whole-file path.
+TEST_F(CsvFileToJson, DeclinesAFileThatIsNotUtf8) {
+  std::string records = "a;b\n\"x\n\";1\n" + std::string(40, 'y') + "\n";
+  for (int i = 0; i < 20; ++i) records += "2;3\n";
+  for (const std::string_view bad : {"\xE4", "\xC3", "\xE2\x82", "\x80", "\xF8"}) {
+    for (std::size_t at = 0; at <= records.size(); ++at) {
+      const std::string csv = records.substr(0, at) + std::string(bad) + records.substr(at);
+      for (const std::size_t window : {1, 3, 16}) {
+        for (const std::size_t threads_from : {std::size_t{0}, SIZE_MAX}) {
+          EXPECT_EQ(file_answer(csv, ';', {.window_size = window, .two_threads_from = threads_from}),
+                    "nullopt")
+              << csv << " window " << window;
+        }
+      }
+    }
   }
 }
 
