@@ -17,6 +17,7 @@
 #include "convert_engine.h"
 #include "json_number.h"
 #include "json_string_decode.h"
+#include "json_white_space.h"
 #include "number_format.h"
 #include "text_scan.h"
 #include "utf8.h"
@@ -235,9 +236,7 @@ class JsonParser {
   }
   [[noreturn]] void fail_here(JsonError error) const { fail_at(error, pos_); }
 
-  void skip_white_space() {
-    while (pos_ != end_ && (*pos_ == ' ' || *pos_ == '\n' || *pos_ == '\r' || *pos_ == '\t')) ++pos_;
-  }
+  void skip_white_space() { pos_ = skip_json_white_space(pos_, end_); }
 
   void push(JsonKind kind, std::size_t size, const char* text) {
     JsonDocument::Node& node = doc_.nodes_.emplace_back();
@@ -471,7 +470,7 @@ class JsonParser {
     const std::size_t size = decoded_.size();
     if (size > block_left_) {
       const std::size_t block = std::max(size, DECODED_BLOCK);
-      doc_.decoded_.push_back(std::make_unique<char[]>(block));
+      doc_.decoded_.push_back(std::make_unique_for_overwrite<char[]>(block));
       block_next_ = doc_.decoded_.back().get();
       block_left_ = block;
     }

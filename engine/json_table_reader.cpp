@@ -13,6 +13,7 @@
 #include "json_number.h"
 #include "json_parser.h"
 #include "json_string_decode.h"
+#include "json_white_space.h"
 #include "number_format.h"
 #include "short_bytes.h"
 
@@ -143,9 +144,7 @@ void JsonTableReader::expect(char c) {
   ++pos_;
 }
 
-void JsonTableReader::skip_white_space() {
-  while (pos_ != end_ && (*pos_ == ' ' || *pos_ == '\n' || *pos_ == '\r' || *pos_ == '\t')) ++pos_;
-}
+void JsonTableReader::skip_white_space() { pos_ = skip_json_white_space(pos_, end_); }
 
 void JsonTableReader::read_object(bool first) {
   if (first) {
@@ -164,13 +163,16 @@ void JsonTableReader::read_object(bool first) {
   std::size_t guess = 0;
   for (;;) {
     const std::size_t column = read_name(guess, first);
-    skip_white_space();
-    expect(':');
-    skip_white_space();
+    if (!skip_punctuation(':')) {
+      skip_white_space();
+      expect(':');
+      skip_white_space();
+    }
     // A repeated name keeps its column and takes the later value.
     read_value(cells_[column]);
     cells_[column].record = record_;
     guess = column + 1;
+    if (skip_punctuation(',')) continue;
     skip_white_space();
     if (at_end()) throw LeavesTheShape{};
     if (*pos_ == '}') break;
@@ -178,6 +180,14 @@ void JsonTableReader::read_object(bool first) {
     skip_white_space();
   }
   ++pos_;
+}
+
+// Most writers put `c` right after the token and one space after it: that is passed in one step.
+// False, with nothing passed, for any other layout.
+bool JsonTableReader::skip_punctuation(char c) {
+  if (end_ - pos_ < 3 || pos_[0] != c || pos_[1] != ' ' || is_json_white_space(pos_[2])) return false;
+  pos_ += 2;
+  return true;
 }
 
 // The column of the member name at pos_. Members mostly come in column order, so the expected name

@@ -64,6 +64,7 @@ class JsonTableReader {
   void index_names();
   void expect(char c);
   void skip_white_space();
+  bool skip_punctuation(char c);
   void read_object(bool first);
   std::size_t read_name(std::size_t guess, bool first);
   void read_value(Cell& cell);

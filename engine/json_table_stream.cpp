@@ -13,6 +13,7 @@
 
 #include "input_window.h"
 #include "json_table_reader.h"
+#include "json_white_space.h"
 
 namespace convert_engine::detail {
 
@@ -41,18 +42,16 @@ struct Halves {
   std::optional<std::string> rows;  // the second reader's rows, when it read to the end of the file
 };
 
-bool is_white_space(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
-
 // The place after a '}' that a comma and a '{' follow, white space allowed between: where one record
 // ends and the next begins, or null. Only a guess, as it may lie inside a string or a nested value.
 const char* find_record_boundary(const char* from, const char* end) {
   for (const char* close = from; close != end; ++close) {
     if (*close != '}') continue;
     const char* p = close + 1;
-    while (p != end && is_white_space(*p)) ++p;
+    p = skip_json_white_space(p, end);
     if (p == end || *p != ',') continue;
     ++p;
-    while (p != end && is_white_space(*p)) ++p;
+    p = skip_json_white_space(p, end);
     if (p != end && *p == '{') return close + 1;
   }
   return nullptr;

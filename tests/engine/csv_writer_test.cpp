@@ -61,5 +61,25 @@ TEST(CsvWriter, QuotesBySpecialCharacterAtAnyPlace) {
   }
 }
 
+// Every quote is doubled, however many there are and wherever they fall among the pieces the
+// writer copies whole.
+TEST(CsvWriter, DoublesEveryQuote) {
+  for (std::size_t size = 1; size <= 40; ++size) {
+    for (std::size_t step = 1; step <= 17; ++step) {
+      std::string text;
+      std::string doubled;
+      for (std::size_t i = 0; i < size; ++i) {
+        const char c = i % step == 0 ? '"' : static_cast<char>('a' + i % 26);
+        text += c;
+        doubled += c;
+        if (c == '"') doubled += c;
+      }
+      CsvWriter csv(';', 0);
+      csv.record({text, "x"});
+      EXPECT_EQ(std::move(csv).finish(), "\"" + doubled + "\";x\r\n") << text;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace convert_engine::detail

@@ -115,15 +115,18 @@ std::string random_records(std::mt19937& random, std::size_t max_records = 6) {
   const auto pick = [&random](std::size_t size) {
     return std::uniform_int_distribution<std::size_t>(0, size - 1)(random);
   };
+  // White space around the punctuation in the layouts writers use, and in odd ones.
+  static constexpr std::string_view COMMAS[] = {",", ", ", ",  ", " ,", ",\n    ", ", \t"};
+  static constexpr std::string_view COLONS[] = {":", ": ", " : ", ":  ", ":\n", ": \r\n"};
   std::string json = "[";
   const std::size_t records = 1 + pick(max_records);
   for (std::size_t r = 0; r < records; ++r) {
     json += r == 0 ? "{" : ", {";
     const std::size_t members = pick(7);
     for (std::size_t m = 0; m < members; ++m) {
-      if (m > 0) json += ",";
+      if (m > 0) json += COMMAS[pick(std::size(COMMAS))];
       json += NAMES[pick(std::size(NAMES))];
-      json += ":";
+      json += COLONS[pick(std::size(COLONS))];
       json += VALUES[pick(std::size(VALUES))];
     }
     json += "}";
