@@ -1,5 +1,6 @@
 #include "number_format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -33,39 +34,45 @@ DoubleText format_double(double value, DoubleStyle style) {
   // The scientific form carries the shortest round-trip digits and already has the exponent layout we
   // want ("1e-05", "1.5e+16"); the plain form is laid out from its digits and exponent.
   DoubleText scientific{};
-  scientific.size = static_cast<std::size_t>(std::to_chars(scientific.chars.data(),
-                                                           scientific.chars.data() + scientific.chars.size(),
-                                                           value, std::chars_format::scientific)
-                                                 .ptr -
-                                             scientific.chars.data());
-  const std::string_view sci = scientific.view();
-  const std::size_t e_at = sci.find('e');
+  char* const sci_begin = scientific.chars.data();
+  char* const sci_end =
+      std::to_chars(sci_begin, sci_begin + scientific.chars.size(), value, std::chars_format::scientific).ptr;
+  scientific.size = static_cast<std::size_t>(sci_end - sci_begin);
+  // "-d.ddde-05": the 'e' is followed by a sign and two or three digits.
+  const char* e = sci_end - 4;
+  if (*e != 'e') --e;
   int exponent = 0;
-  std::from_chars(sci.data() + e_at + 2, sci.data() + sci.size(), exponent);
-  if (sci[e_at + 1] == '-') exponent = -exponent;
+  for (const char* p = e + 2; p != sci_end; ++p) exponent = exponent * 10 + (*p - '0');
+  if (e[1] == '-') exponent = -exponent;
   if (exponent < PLAIN_FROM || exponent >= PLAIN_BELOW) return scientific;
 
-  char digits[20];
-  std::size_t digit_count = 0;
-  const bool negative = sci[0] == '-';
-  for (std::size_t i = negative ? 1 : 0; i < e_at; ++i) {
-    if (sci[i] != '.') digits[digit_count++] = sci[i];
-  }
+  const bool negative = *sci_begin == '-';
+  const char* const lead = sci_begin + (negative ? 1 : 0);  // the first significant digit
+  const char* const rest = lead + 1 == e ? e : lead + 2;    // the digits after the point, up to e
+  const auto rest_count = static_cast<std::size_t>(e - rest);
 
   DoubleText out{};
   char* p = out.chars.data();
   if (negative) *p++ = '-';
   if (exponent >= 0) {
-    const auto whole = static_cast<std::size_t>(exponent) + 1;
-    for (std::size_t i = 0; i < whole; ++i) *p++ = i < digit_count ? digits[i] : '0';
+    // The leading digit and `exponent` more before the point, padded with zeros; the rest after it.
+    const auto more = static_cast<std::size_t>(exponent);
+    const std::size_t copied = std::min(more, rest_count);
+    *p++ = *lead;
+    p = std::copy(rest, rest + copied, p);
+    p = std::fill_n(p, more - copied, '0');
     *p++ = '.';
-    if (digit_count <= whole) *p++ = '0';
-    for (std::size_t i = whole; i < digit_count; ++i) *p++ = digits[i];
+    if (rest_count > more) {
+      p = std::copy(rest + more, e, p);
+    } else {
+      *p++ = '0';
+    }
   } else {
     *p++ = '0';
     *p++ = '.';
-    for (int i = -1; i > exponent; --i) *p++ = '0';
-    for (std::size_t i = 0; i < digit_count; ++i) *p++ = digits[i];
+    p = std::fill_n(p, -exponent - 1, '0');
+    *p++ = *lead;
+    p = std::copy(rest, e, p);
   }
   out.size = static_cast<std::size_t>(p - out.chars.data());
   return out;
