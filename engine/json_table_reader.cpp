@@ -3,6 +3,7 @@
 // and write rows while it reads.
 #include "json_table_reader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -146,48 +147,59 @@ void JsonTableReader::expect(char c) {
 
 void JsonTableReader::skip_white_space() { pos_ = skip_json_white_space(pos_, end_); }
 
+// Records of one export mostly lay their members out alike: the same comma, white space, name and
+// colon before the same member. That lead, once read, is compared whole and passed in one step; it
+// means the same column wherever its bytes recur.
 void JsonTableReader::read_object(bool first) {
   if (first) {
     names_.clear();
     columns_.clear();
     cells_.clear();
+    leads_.clear();
   }
   ++record_;
   made_.clear();
   ++pos_;
-  skip_white_space();
-  if (!at_end() && *pos_ == '}') {
-    ++pos_;
-    return;
-  }
   std::size_t guess = 0;
-  for (;;) {
-    const std::size_t column = read_name(guess, first);
-    if (!skip_punctuation(':')) {
+  for (std::size_t member = 0;; ++member) {
+    std::size_t column = 0;
+    if (const Lead* lead = member < leads_.size() ? &leads_[member] : nullptr;
+        lead != nullptr && lead->size > 0 && static_cast<std::size_t>(end_ - pos_) > lead->size &&
+        same_bytes(pos_, lead->text.data(), lead->size)) {
+      pos_ += lead->size;
+      skip_white_space();
+      column = lead->column;
+    } else {
+      const char* const lead_start = pos_;
+      skip_white_space();
+      if (at_end()) throw LeavesTheShape{};
+      if (*pos_ == '}') break;
+      if (member > 0) {
+        expect(',');
+        skip_white_space();
+      }
+      column = read_name(guess, first);
       skip_white_space();
       expect(':');
       skip_white_space();
+      learn_lead(member, lead_start, column);
     }
     // A repeated name keeps its column and takes the later value.
     read_value(cells_[column]);
     cells_[column].record = record_;
     guess = column + 1;
-    if (skip_punctuation(',')) continue;
-    skip_white_space();
-    if (at_end()) throw LeavesTheShape{};
-    if (*pos_ == '}') break;
-    expect(',');
-    skip_white_space();
   }
   ++pos_;
 }
 
-// Most writers put `c` right after the token and one space after it: that is passed in one step.
-// False, with nothing passed, for any other layout.
-bool JsonTableReader::skip_punctuation(char c) {
-  if (end_ - pos_ < 3 || pos_[0] != c || pos_[1] != ' ' || is_json_white_space(pos_[2])) return false;
-  pos_ += 2;
-  return true;
+void JsonTableReader::learn_lead(std::size_t member, const char* start, std::size_t column) {
+  if (member > leads_.size()) return;
+  if (member == leads_.size()) leads_.emplace_back();
+  Lead& lead = leads_[member];
+  const auto size = static_cast<std::size_t>(pos_ - start);
+  lead.size = size <= lead.text.size() ? size : 0;
+  std::copy(start, start + lead.size, lead.text.begin());
+  lead.column = column;
 }
 
 // The column of the member name at pos_. Members mostly come in column order, so the expected name

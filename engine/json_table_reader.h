@@ -1,6 +1,7 @@
 // Reading a list of JSON records front to back and writing each as a CSV row as soon as it is read.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -64,7 +65,7 @@ class JsonTableReader {
   void index_names();
   void expect(char c);
   void skip_white_space();
-  bool skip_punctuation(char c);
+  void learn_lead(std::size_t member, const char* start, std::size_t column);
   void read_object(bool first);
   std::size_t read_name(std::size_t guess, bool first);
   void read_value(Cell& cell);
@@ -84,6 +85,14 @@ class JsonTableReader {
   std::vector<std::string_view> names_;
   std::vector<std::string> name_store_;
   std::unordered_map<std::string_view, std::size_t> columns_;
+  // What came before each member of the last record, from the end of the value before (or from the
+  // opening brace) to its value: empty where it was longer than 32 bytes.
+  struct Lead {
+    std::array<char, 32> text;  // the first `size` bytes
+    std::size_t size = 0;
+    std::size_t column = 0;
+  };
+  std::vector<Lead> leads_;
   std::vector<Cell> cells_;            // one per column, for the current record
   std::vector<std::string_view> row_;  // the current record's cells, as written
   std::size_t record_ = 0;
