@@ -326,14 +326,13 @@ void JsonTableReader::set_made(Cell& cell) {
 }
 
 void JsonTableReader::write_row() {
-  row_.clear();
-  for (const Cell& cell : cells_) {
+  row_.resize(cells_.size());
+  for (std::size_t column = 0; column < cells_.size(); ++column) {
+    const Cell& cell = cells_[column];
     if (cell.record != record_) {
-      row_.emplace_back();
-    } else if (cell.made) {
-      row_.push_back(std::string_view(made_).substr(cell.offset, cell.size));
+      row_[column] = {};
     } else {
-      row_.emplace_back(cell.text, cell.size);
+      row_[column] = {cell.made ? made_.data() + cell.offset : cell.text, cell.size};
     }
   }
   csv_.record(row_);
