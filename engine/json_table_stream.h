@@ -18,8 +18,9 @@ namespace convert_engine::detail {
 std::optional<std::string> convert_json_table_in_one_pass(std::string_view text, char delim);
 
 struct OnePassReading {
-  // The window the file is read through; larger only for a record that does not fit.
-  std::size_t window_size = std::size_t{1} << 20;
+  // The window the file is read through; larger only for a record that does not fit. Small enough to
+  // stay in the core's own cache while it is checked, parsed and written from.
+  std::size_t window_size = std::size_t{1} << 18;
   // From this file size on, where the system has two cores, a second thread reads the second half.
   std::uint64_t two_threads_from = std::uint64_t{8} << 20;
 };
