@@ -4,13 +4,11 @@
 // otherwise the first thread reads on alone and the answer is the same.
 #include "csv_records_to_json.h"
 
-#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <exception>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <stop_token>
 #include <thread>
 #include <vector>
@@ -20,6 +18,7 @@
 #include "input_window.h"
 #include "json_rows_writer.h"
 #include "quoted_text.h"
+#include "row_blocks.h"
 #include "text_scan.h"
 #include "utf8.h"
 
@@ -64,68 +63,9 @@ struct Rows {
   }
 };
 
-// The second thread's rows, handed over block by block, so that the first thread copies finished
-// blocks while the second is still converting.
-class SecondHalf {
- public:
-  enum class State {
-    converting,
-    complete,  // read to the end of the input
-    stopped,   // on request, or by an exception
-    failed,    // the input could not be read or is not UTF-8
-  };
-
-  // The second thread's side.
-  void add_block(std::string block) {
-    {
-      std::lock_guard lock(mutex_);
-      blocks_.push_back(std::move(block));
-    }
-    changed_.notify_one();
-  }
-  void end(State state, Rows rows = {}, std::exception_ptr failure = nullptr) {
-    {
-      std::lock_guard lock(mutex_);
-      state_ = state;
-      rows_ = std::move(rows);
-      failure_ = failure;
-    }
-    changed_.notify_one();
-  }
-
-  // The first thread's side, once it has ended a record exactly where the second thread started:
-  // appends the second thread's rows to `writer` as they come and returns their surplus record, or
-  // nullopt when the rest of the input could not be read or is not UTF-8.
-  std::optional<Rows> take_into(JsonRowsWriter& writer) {
-    for (;;) {
-      std::vector<std::string> ready;
-      State state;
-      {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return !blocks_.empty() || state_ != State::converting; });
-        ready.swap(blocks_);
-        state = state_;
-      }
-      for (std::string& block : ready) {
-        writer.append_rows(block);
-        std::string().swap(block);
-      }
-      if (!ready.empty() || state == State::converting) continue;
-      // Only running out of memory stops the second thread unasked; the first would as well.
-      if (failure_) std::rethrow_exception(failure_);
-      if (state == State::failed) return std::nullopt;
-      return std::move(rows_);
-    }
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<std::string> blocks_;  // row objects, each after ",\n"
-  State state_ = State::converting;
-  Rows rows_;
-  std::exception_ptr failure_;
-};
+// The second thread's row objects come in blocks, each after ",\n"; only running out of memory stops
+// it unasked, and the first thread would as well.
+using SecondHalf = RowBlocks<Rows>;
 
 std::string_view text_from(const char* start, const InputWindow& window) {
   return {start, static_cast<std::size_t>(window.end() - start)};
@@ -180,13 +120,13 @@ void convert_second_half(std::stop_token stop, std::unique_ptr<InputWindow> wind
         if (!block) block.emplace(header, indent, BLOCK_SIZE, 0, JsonRowsWriter::Mode::continuation);
         block->write_row(record);
         if (block->size() >= BLOCK_SIZE) {
-          half.add_block(std::move(*block).rows());
+          half.add(std::move(*block).rows());
           block.reset();
         }
       });
     }
     if (window->failed()) return half.end(SecondHalf::State::failed);
-    if (block) half.add_block(std::move(*block).rows());
+    if (block) half.add(std::move(*block).rows());
     half.end(SecondHalf::State::complete, std::move(rows));
   } catch (...) {
     half.end(SecondHalf::State::stopped, {}, std::current_exception());
@@ -234,8 +174,11 @@ std::optional<std::string> convert(const OpenWindow& open, std::optional<char> d
     rows.add(fields, header.size(), write);
     if (split == NO_SPLIT || reader.offset() < split) continue;
     if (reader.offset() == split && reader.is_checked_here()) {
-      second_rows = half.take_into(writer);
-      if (!second_rows) return std::nullopt;
+      // The second thread only stops on request, which it was not given, or fails with the input.
+      second_rows.emplace();
+      if (half.take([&writer](std::string_view rows) { writer.append_rows(rows); }, *second_rows) !=
+          SecondHalf::State::complete)
+        return std::nullopt;
       break;
     }
     second.request_stop();

@@ -122,6 +122,20 @@ void CsvWriter::record(const std::vector<std::string_view>& fields) {
   fields_ = 0;
 }
 
+std::string CsvWriter::take_records(std::size_t expected_size) {
+  std::string records = std::move(out_).finish();
+  out_ = OutputBuffer(expected_size);
+  record_start_ = 0;
+  fields_ = 0;
+  return records;
+}
+
+void CsvWriter::take_back(std::size_t size) {
+  out_.truncate(size);
+  record_start_ = out_.size();
+  fields_ = 0;
+}
+
 void CsvWriter::end_record() {
   if (fields_ == 1 && out_.size() == record_start_) out_.append("\"\"");
   out_.append("\r\n");

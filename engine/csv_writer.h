@@ -28,6 +28,13 @@ class CsvWriter {
 
   std::string finish() && { return std::move(out_).finish(); }
 
+  // Bytes written so far.
+  std::size_t size() const { return out_.size(); }
+  // The records written so far; the writer goes on with an empty text sized for `expected_size`.
+  std::string take_records(std::size_t expected_size);
+  // Drops the records written after the first `size` bytes.
+  void take_back(std::size_t size);
+
  private:
   char* write_quoted(char* out, std::string_view text) const;
   // Writes `text` as a cell at `out`, which has room for cell_bound(text.size()) bytes, and returns

@@ -45,6 +45,13 @@ class JsonTableReader {
   void append_rows(std::string_view rows) { csv_.append_records(rows); }
   std::string finish() && { return std::move(csv_).finish(); }
 
+  // Bytes of CSV written so far.
+  std::size_t written() const { return csv_.size(); }
+  // The rows written so far; the reader goes on into an empty text sized for `expected_size`.
+  std::string take_rows(std::size_t expected_size) { return csv_.take_records(expected_size); }
+  // Drops the rows written after the first `size` bytes.
+  void take_back_rows(std::size_t size) { csv_.take_back(size); }
+
  private:
   // A member's cell: its text, in the input or, where it had to be made, at an offset in made_.
   struct Cell {

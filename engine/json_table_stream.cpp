@@ -1,6 +1,7 @@
 // JSON to CSV in one pass, on one thread or, for large files, two: the second reads the second half
 // of the file from a guessed record boundary, and its rows count only when the first thread, reading
-// on from the start, arrives at exactly that boundary between two records.
+// on from the start, arrives at exactly that boundary between two records and the second reads to
+// the end of the file.
 #include "json_table_stream.h"
 
 #include <atomic>
@@ -14,6 +15,7 @@
 #include "input_window.h"
 #include "json_table_reader.h"
 #include "json_white_space.h"
+#include "row_blocks.h"
 
 namespace convert_engine::detail {
 
@@ -31,6 +33,9 @@ std::string read_all(JsonTableReader& reader) {
   return std::move(reader).finish();
 }
 
+struct NoResult {};
+using SecondRows = RowBlocks<NoResult>;
+
 // What the readers of the two halves share.
 struct Halves {
   // The file offset where the second reader starts, once it has found one.
@@ -39,7 +44,7 @@ struct Halves {
   std::condition_variable_any names_known;
   std::vector<std::string> names;  // the columns, from the first record; set once, before names_known
   bool have_names = false;
-  std::optional<std::string> rows;  // the second reader's rows, when it read to the end of the file
+  SecondRows rows;  // the second reader's rows, complete when it read to the end of the file
 };
 
 // The place after a '}' that a comma and a '{' follow, white space allowed between: where one record
@@ -47,43 +52,48 @@ struct Halves {
 const char* find_record_boundary(const char* from, const char* end) {
   for (const char* close = from; close != end; ++close) {
     if (*close != '}') continue;
-    const char* p = close + 1;
-    p = skip_json_white_space(p, end);
+    const char* p = skip_json_white_space(close + 1, end);
     if (p == end || *p != ',') continue;
-    ++p;
-    p = skip_json_white_space(p, end);
+    p = skip_json_white_space(p + 1, end);
     if (p != end && *p == '{') return close + 1;
   }
   return nullptr;
 }
 
+SecondRows::State read_second_rows(std::stop_token stop, const std::filesystem::path& path, char delim,
+                                   OnePassReading reading, std::uint64_t middle, Halves& halves) {
+  InputWindow window(path, reading.window_size, middle);
+  const char* const boundary = window.failed() ? nullptr : find_record_boundary(window.begin(), window.end());
+  if (boundary == nullptr) return SecondRows::State::stopped;
+  const std::size_t block_room = reading.block_size + reading.block_size / 8;
+  JsonTableReader reader(window, boundary, delim, block_room);
+  halves.split = window.offset_of(boundary);
+  {
+    std::unique_lock lock(halves.mutex);
+    if (!halves.names_known.wait(lock, stop, [&halves] { return halves.have_names; }))
+      return SecondRows::State::stopped;
+  }
+  reader.take_names(halves.names);
+  while (reader.read_next_record()) {
+    if (stop.stop_requested()) return SecondRows::State::stopped;
+    if (reader.written() >= reading.block_size) halves.rows.add(reader.take_rows(block_room));
+  }
+  reader.read_closing();
+  halves.rows.add(reader.take_rows(0));
+  return SecondRows::State::complete;
+}
+
+// The second reader starts a little before the middle, as the first also appends the second's rows.
 void read_second_half(std::stop_token stop, const std::filesystem::path& path, char delim,
                       OnePassReading reading, std::uint64_t size, Halves& halves) {
-  const std::uint64_t middle = size / 2;
+  SecondRows::State state = SecondRows::State::stopped;
   // Whatever goes wrong here only means the first reader reads on alone.
   try {
-    InputWindow window(path, reading.window_size, middle);
-    const char* const boundary =
-        window.failed() ? nullptr : find_record_boundary(window.begin(), window.end());
-    if (boundary == nullptr) {
-      halves.split = NO_SPLIT;
-      return;
-    }
-    JsonTableReader reader(window, boundary, delim, static_cast<std::size_t>(size - middle) + 64);
-    halves.split = window.offset_of(boundary);
-    {
-      std::unique_lock lock(halves.mutex);
-      if (!halves.names_known.wait(lock, stop, [&halves] { return halves.have_names; })) return;
-    }
-    reader.take_names(halves.names);
-    while (reader.read_next_record()) {
-      if (stop.stop_requested()) return;
-    }
-    reader.read_closing();
-    halves.rows = std::move(reader).finish();
+    state = read_second_rows(stop, path, delim, reading, size / 32 * 15, halves);
   } catch (...) {
-    halves.split = NO_SPLIT;
   }
+  if (state != SecondRows::State::complete) halves.split = NO_SPLIT;
+  halves.rows.end(state);
 }
 
 // `reader` reads the file at `path`, of `size` bytes, from its start.
@@ -114,11 +124,14 @@ std::string read_in_halves(const std::filesystem::path& path, char delim, OnePas
     if (here < split) continue;
     alone = true;
     if (here == split && reader.is_checked_here()) {
-      second.join();
-      if (halves.rows) {
-        reader.append_rows(*halves.rows);
+      const std::size_t before = reader.written();
+      NoResult nothing;
+      if (halves.rows.take([&reader](std::string_view rows) { reader.append_rows(rows); }, nothing) ==
+          SecondRows::State::complete)
         return std::move(reader).finish();
-      }
+      // The second reader gave up: its rows go, and this reader reads on from here.
+      reader.take_back_rows(before);
+      continue;
     }
     second.request_stop();
   } while (reader.read_next_record());

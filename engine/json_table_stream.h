@@ -23,6 +23,8 @@ struct OnePassReading {
   std::size_t window_size = std::size_t{1} << 18;
   // From this file size on, where the system has two cores, a second thread reads the second half.
   std::uint64_t two_threads_from = std::uint64_t{8} << 20;
+  // The second thread hands its rows over in blocks of at least this size.
+  std::size_t block_size = std::size_t{4} << 20;
 };
 
 // The same for the file at `path`, read through a window so that memory holds the output and little

@@ -45,6 +45,9 @@ class OutputBuffer {
   // Bytes written so far.
   std::size_t size() const { return used_; }
 
+  // Drops what was written after the first `size` bytes.
+  void truncate(std::size_t size) { used_ = std::min(size, used_); }
+
   std::string finish() && {
     text_.resize(used_);
     return std::move(text_);

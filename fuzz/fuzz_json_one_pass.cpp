@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!text.starts_with("\xEF\xBB\xBF")) {
     static const ordola_fuzz::ScratchFile file(".json");
     const std::filesystem::path& path = file.write(text);
-    const convert_engine::detail::OnePassReading reading{.window_size = 1 + size % 61, .two_threads_from = 0};
+    const convert_engine::detail::OnePassReading reading{
+        .window_size = 1 + size % 61, .two_threads_from = 0, .block_size = size % 3 == 0 ? 1 : size};
     ordola_fuzz::check(
         convert_engine::detail::convert_json_file_in_one_pass(path, delim, reading) == one_pass,
         "a file read through a window on two threads gives the same answer");

@@ -81,5 +81,20 @@ TEST(CsvWriter, DoublesEveryQuote) {
   }
 }
 
+// A second thread's rows are taken out block by block, and given back when they do not count.
+TEST(CsvWriter, TakesRecordsOutAndBack) {
+  CsvWriter csv(';', 0);
+  csv.record({"a", "b"});
+  EXPECT_EQ(csv.take_records(4), "a;b\r\n");
+  csv.record({"c"});
+  const std::size_t kept = csv.size();
+  csv.append_records(std::string(300'000, 'x'));  // a block large enough to be appended whole
+  csv.record({"d"});
+  csv.take_back(kept);
+  csv.field("");
+  csv.end_record();
+  EXPECT_EQ(std::move(csv).finish(), "c\r\n\"\"\r\n");
+}
+
 }  // namespace
 }  // namespace convert_engine::detail

@@ -184,7 +184,9 @@ TEST_F(JsonTableFile, ByteOrderMarkIsSkippedAndEverythingElseDeclined) {
 // or a nested list, or before a new column or a fault; the answer must be the one thread's.
 TEST_F(JsonTableFile, SecondThreadNeverChangesTheAnswer) {
   std::mt19937 random(11);
-  const OnePassReading two_threads{.window_size = 64, .two_threads_from = 0};
+  // Rows handed over record by record, or all at the end.
+  const OnePassReading two_threads[] = {{.window_size = 64, .two_threads_from = 0, .block_size = 1},
+                                        {.window_size = 64, .two_threads_from = 0}};
   int taken = 0;
   for (int i = 0; i < 300; ++i) {
     std::string json = random_records(random, 60);
@@ -203,7 +205,8 @@ TEST_F(JsonTableFile, SecondThreadNeverChangesTheAnswer) {
     }
     const auto path = write_file("halves.json", json);
     const std::optional<std::string> one_thread = convert_json_table_in_one_pass(json, ';');
-    EXPECT_EQ(convert_json_file_in_one_pass(path, ';', two_threads), one_thread) << json;
+    for (const OnePassReading& reading : two_threads)
+      EXPECT_EQ(convert_json_file_in_one_pass(path, ';', reading), one_thread) << json;
     taken += one_thread ? 1 : 0;
   }
   EXPECT_GT(taken, 150);
