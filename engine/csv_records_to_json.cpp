@@ -4,6 +4,7 @@
 // otherwise the first thread reads on alone and the answer is the same.
 #include "csv_records_to_json.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -19,7 +20,6 @@
 #include "json_rows_writer.h"
 #include "quoted_text.h"
 #include "row_blocks.h"
-#include "text_scan.h"
 #include "utf8.h"
 
 namespace convert_engine::detail {
@@ -67,10 +67,6 @@ struct Rows {
 // it unasked, and the first thread would as well.
 using SecondHalf = RowBlocks<Rows>;
 
-std::string_view text_from(const char* start, const InputWindow& window) {
-  return {start, static_cast<std::size_t>(window.end() - start)};
-}
-
 std::string_view leading_code_points(std::string_view text, std::size_t count) {
   std::size_t seen = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -79,19 +75,24 @@ std::string_view leading_code_points(std::string_view text, std::size_t count) {
   return text;
 }
 
-// Widens the first window until it holds the delimiter sample whole; false when the window failed.
-bool read_sample(InputWindow& window, const char*& start) {
-  while (!window.at_file_end() && leading_code_points(text_from(start, window), SAMPLE_CODE_POINTS).size() ==
-                                      text_from(start, window).size()) {
-    if (!window.read_more(start)) return false;
+// The delimiter sample, the first window widened until it holds it whole; nullopt when the window
+// failed.
+std::optional<std::string_view> read_sample(InputWindow& window, const char*& start) {
+  for (;;) {
+    const std::string_view text = window.text_from(start);
+    const std::string_view sample = leading_code_points(text, SAMPLE_CODE_POINTS);
+    if (sample.size() < text.size() || window.at_file_end()) {
+      if (window.failed()) return std::nullopt;
+      return sample;
+    }
+    if (!window.read_more(start)) return std::nullopt;
   }
-  return !window.failed();
 }
 
 // Rows to size the document for: the lines of the first window, in proportion to the input's size
 // with an eighth more, as a document that outgrows its buffer is copied whole.
 std::size_t expected_rows(const InputWindow& window, const char* start, std::uint64_t size) {
-  const std::size_t lines = fastest_scanner().count_line_feeds(start, window.end()) + 1;
+  const auto lines = static_cast<std::size_t>(std::count(start, window.end(), '\n')) + 1;
   const auto bytes = static_cast<double>(window.end() - start);
   if (window.at_file_end() || bytes == 0) return lines;
   return static_cast<std::size_t>(static_cast<double>(lines) * static_cast<double>(size) / bytes * 1.125) + 1;
@@ -137,9 +138,13 @@ std::optional<std::string> convert(const OpenWindow& open, std::optional<char> d
                                    RecordsReading reading) {
   const std::unique_ptr<InputWindow> window = open(0);
   const char* start = window->begin();
-  if (window->failed() || (!delim && !read_sample(*window, start))) return std::nullopt;
-  const char d =
-      delim ? *delim : sniff_delim(leading_code_points(text_from(start, *window), SAMPLE_CODE_POINTS));
+  if (window->failed()) return std::nullopt;
+  if (!delim) {
+    const std::optional<std::string_view> sample = read_sample(*window, start);
+    if (!sample) return std::nullopt;
+    delim = sniff_delim(*sample);
+  }
+  const char d = *delim;
   const std::uint64_t size = window->expected_size();
   const std::size_t rows_expected = expected_rows(*window, start, size);
 

@@ -4,17 +4,9 @@
 
 namespace convert_engine::detail {
 
-namespace {
-
-std::string_view text_from(const char* start, const InputWindow& window) {
-  return {start, static_cast<std::size_t>(window.end() - start)};
-}
-
-}  // namespace
-
 CsvWindowReader::CsvWindowReader(InputWindow& window, const char* start, char delim)
     : window_(window), delim_(delim), start_(start) {
-  reader_.emplace(text_from(start_, window_), delim_);
+  reader_.emplace(window_.text_from(start_), delim_);
 }
 
 bool CsvWindowReader::next_record(std::vector<CsvField>& fields) {
@@ -29,7 +21,7 @@ bool CsvWindowReader::next_record(std::vector<CsvField>& fields) {
     const char* keep = record;
     if (!window_.read_more(keep)) return false;
     start_ = keep;
-    reader_.emplace(text_from(start_, window_), delim_);
+    reader_.emplace(window_.text_from(start_), delim_);
   }
 }
 

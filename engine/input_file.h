@@ -9,6 +9,9 @@
 
 namespace convert_engine::detail {
 
+// Skipped at the start of an input file.
+inline constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };

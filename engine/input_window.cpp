@@ -11,8 +11,6 @@ namespace convert_engine::detail {
 
 namespace {
 
-constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
-
 // The start of a character cut off by the end of [begin, end), or end when none is.
 const char* start_of_cut_character(const char* begin, const char* end) {
   for (const char* p = end; p != begin && end - p < 4;) {

@@ -30,6 +30,8 @@ class InputWindow {
 
   const char* begin() const { return begin_; }
   const char* end() const { return end_; }
+  // The bytes from `p`, a place in the window, to its end.
+  std::string_view text_from(const char* p) const { return {p, static_cast<std::size_t>(end_ - p)}; }
   // Whether end() is the end of the file.
   bool at_file_end() const { return file_end_; }
   bool failed() const { return failed_; }

@@ -37,12 +37,6 @@ std::size_t count_json_separators_plain(const char* begin, const char* end) {
   return count;
 }
 
-std::size_t count_line_feeds_plain(const char* begin, const char* end) {
-  std::size_t count = 0;
-  for (const char* p = begin; p < end; ++p) count += *p == '\n';
-  return count;
-}
-
 #ifdef ORDOLA_X86_64
 
 // Bytes up to 0x1F are exactly those whose unsigned maximum with 0x1F is 0x1F.
@@ -114,17 +108,6 @@ std::size_t count_json_separators_sse2(const char* begin, const char* end) {
         static_cast<std::size_t>(__builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(separators))));
   }
   return count + count_json_separators_plain(p, end);
-}
-
-std::size_t count_line_feeds_sse2(const char* begin, const char* end) {
-  std::size_t count = 0;
-  const char* p = begin;
-  for (; end - p >= 16; p += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    count += static_cast<std::size_t>(__builtin_popcount(
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))))));
-  }
-  return count + count_line_feeds_plain(p, end);
 }
 
 __attribute__((target("avx2"))) inline __m256i special_bytes_avx2(__m256i bytes) {
@@ -203,21 +186,10 @@ __attribute__((target("avx2,popcnt"))) std::size_t count_json_separators_avx2(co
   return count + count_json_separators_plain(p, end);
 }
 
-__attribute__((target("avx2,popcnt"))) std::size_t count_line_feeds_avx2(const char* begin, const char* end) {
-  std::size_t count = 0;
-  const char* p = begin;
-  for (; end - p >= 32; p += 32) {
-    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    count += static_cast<std::size_t>(_mm_popcnt_u32(
-        static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\n'))))));
-  }
-  return count + count_line_feeds_plain(p, end);
-}
-
 #endif
 
 constexpr TextScanner PLAIN{scan_unquoted_field_plain, find_special_plain, count_json_separators_plain,
-                            count_line_feeds_plain, nullptr};
+                            nullptr};
 
 }  // namespace
 
@@ -226,9 +198,9 @@ const TextScanner& reference_scanner() { return PLAIN; }
 const TextScanner& fastest_scanner() {
 #ifdef ORDOLA_X86_64
   static constexpr TextScanner SSE2{scan_unquoted_field_sse2, find_special_sse2, count_json_separators_sse2,
-                                    count_line_feeds_sse2, block_masks_sse2};
+                                    block_masks_sse2};
   static constexpr TextScanner AVX2{scan_unquoted_field_avx2, find_special_avx2, count_json_separators_avx2,
-                                    count_line_feeds_avx2, block_masks_avx2};
+                                    block_masks_avx2};
   static const TextScanner& chosen =
       __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") ? AVX2 : SSE2;
   return chosen;
