@@ -281,7 +281,8 @@ void JsonTableReader::read_string(Cell& cell) {
   set_made(cell);
 }
 
-// Digits as written; decimals as written where that is their printed form, else formatted. NaN,
+// Digits as written; decimals as written where that is their printed form (for the longest ones only
+// their double tells), else formatted. NaN,
 // Infinity and numbers beyond the double range are left to the general path.
 void JsonTableReader::read_number(Cell& cell) {
   JsonNumber number;
@@ -297,6 +298,11 @@ void JsonTableReader::read_number(Cell& cell) {
   double value = 0.0;
   if (std::from_chars(number.text.data(), number.text.data() + number.text.size(), value).ec != std::errc())
     throw LeavesTheShape{};
+  if (!number.exponent && prints_as_written(number.integer_digits, number.fraction_digits, value)) {
+    cell.text = number.text.data();
+    cell.size = number.text.size();
+    return;
+  }
   cell.offset = made_.size();
   made_ += format_double(value, DoubleStyle::cell).view();
   set_made(cell);

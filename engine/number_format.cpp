@@ -1,8 +1,11 @@
 #include "number_format.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace convert_engine::detail {
@@ -12,6 +15,14 @@ namespace {
 // Decimal exponents of the leading digit that are written without exponent: 0.0001 up to below 1e16.
 constexpr int PLAIN_FROM = -4;
 constexpr int PLAIN_BELOW = 16;
+
+// 5^k for every k whose power fits in 64 bits.
+constexpr auto POWERS_OF_FIVE = [] {
+  std::array<std::uint64_t, 28> powers{};
+  powers[0] = 1;
+  for (std::size_t k = 1; k < powers.size(); ++k) powers[k] = powers[k - 1] * 5;
+  return powers;
+}();
 
 DoubleText literal(std::string_view text) {
   DoubleText out{};
@@ -89,6 +100,64 @@ bool prints_as_written(std::string_view integer, std::string_view fraction) {
     return zeros <= 3 && fraction.size() - zeros <= EXACT_DIGITS;
   }
   return integer.size() + fraction.size() <= EXACT_DIGITS;
+}
+
+bool prints_as_written(std::string_view integer, std::string_view fraction, double value) {
+#ifndef __SIZEOF_INT128__
+  // The check needs 128-bit products; without them every long decimal is formatted.
+  return false;
+#else
+  using Wide = unsigned __int128;
+  if (integer.empty() || fraction.empty() || fraction.back() == '0') return false;
+  // Fewer than 16 significant digits are the other overload's; 17 tell every double apart, so more
+  // are never the shortest form; below 0.0001 the form has an exponent.
+  std::size_t significant = integer.size() + fraction.size();
+  if (integer == "0") {
+    const std::size_t zeros = fraction.find_first_not_of('0');
+    if (zeros > 3) return false;
+    significant = fraction.size() - zeros;
+  }
+  if (significant < 16 || significant > 17) return false;
+  // The decimal is this integer times 10^-F, F the digits after the point.
+  const auto append_digits = [](std::uint64_t digits, std::string_view part) {
+    for (const char c : part) digits = digits * 10 + static_cast<unsigned char>(c - '0');
+    return digits;
+  };
+  const std::uint64_t digits = append_digits(append_digits(0, integer), fraction);
+
+  // value = mantissa * 2^binary_exponent; a normal double, as 0.0001 <= value < 1e16.
+  const auto bits = std::bit_cast<std::uint64_t>(std::fabs(value));
+  constexpr std::uint64_t HIDDEN_BIT = std::uint64_t{1} << 52;
+  const auto biased_exponent = static_cast<int>(bits >> 52);
+  if (biased_exponent == 0 || biased_exponent == 0x7FF) return false;
+  const std::uint64_t mantissa = (bits & (HIDDEN_BIT - 1)) | HIDDEN_BIT;
+  const int binary_exponent = biased_exponent - 1075;
+  // A power of two has a narrower gap below it; in this range it is a short decimal anyway.
+  if (mantissa == HIDDEN_BIT) return false;
+
+  // Decimals of one digit fewer are the multiples of 10^-j. value * 10^j = scaled / 2^shift exactly.
+  const std::size_t j = fraction.size() - 1;
+  if (j >= POWERS_OF_FIVE.size()) return false;
+  const int shift = -(binary_exponent + static_cast<int>(j));
+  if (shift <= 0 || shift > 64) return false;  // an integer multiple, or beyond the range checked here
+  const Wide five_j = POWERS_OF_FIVE[j];
+  const Wide scaled = static_cast<Wide>(mantissa) * five_j;
+  const Wide one = Wide{1} << shift;
+  const Wide below = scaled & (one - 1);  // how far value * 10^j lies above the multiple below it
+
+  // Half the gap to the neighbouring doubles, in units of 2^-(shift + 2) of the multiples. The
+  // multiples on either side must lie beyond it, else a shorter decimal reads as value; on the edge
+  // itself the ordinary path decides.
+  const Wide half_gap = 2 * five_j;
+  if (4 * below <= half_gap || 4 * (one - below) <= half_gap) return false;
+
+  // The decimal must be value rounded to its own digits, inside the gap and not on a tie:
+  // |value * 10^F - digits| = |20 * scaled - digits * 2^(shift + 1)| / 2^(shift + 1).
+  const Wide twenty_scaled = 20 * scaled;
+  const Wide written = static_cast<Wide>(digits) << (shift + 1);
+  const Wide distance = written > twenty_scaled ? written - twenty_scaled : twenty_scaled - written;
+  return distance < one && distance < 5 * half_gap;
+#endif
 }
 
 }  // namespace convert_engine::detail

@@ -30,4 +30,10 @@ DoubleText format_double(double value, DoubleStyle style);
 // after the point except in "X.0", and at least 0.0001 unless zero.
 bool prints_as_written(std::string_view integer, std::string_view fraction);
 
+// The same for decimals of 16 or 17 significant digits, which `value`, the double the decimal reads
+// as, must confirm: the decimal is the form format_double gives when no decimal of fewer digits reads
+// as `value` and no other of as many lies closer to it. That is how exports write their doubles
+// (47.857142857142854), and checking it costs a fraction of formatting.
+bool prints_as_written(std::string_view integer, std::string_view fraction, double value);
+
 }  // namespace convert_engine::detail

@@ -49,7 +49,8 @@ const StreamCase CASES[] = {
     {"escapes in values", R"([{"a":"x\"y\\z\/\b\f\n\r\t\u00e9\ud83d\ude00"}])", true},
     {"numbers as written or formatted",
      R"([{"a":-0,"b":1.50,"c":1e5,"d":0.1,"e":123456789012345678901234567890,"f":1.0,"g":-0.0,"h":1E-7,)"
-     R"("i":0.00001,"j":12345678901234567.5,"k":-12.25e+2}])",
+     R"("i":0.00001,"j":12345678901234567.5,"k":-12.25e+2,"l":47.857142857142854,"m":0.33333333333333331,)"
+     R"("n":1234567890123456.8}])",
      true},
     {"literals and empty text", R"([{"a":true,"b":false,"c":null,"d":""}])", true},
     {"nested values, repeated names inside them", R"([{"a":{"x":[1,2.50,{"y":null}],"x":"\u00fc"},"b":[]}])",
@@ -99,6 +100,8 @@ std::string random_records(std::mt19937& random, std::size_t max_records = 6) {
       "1e-7",
       "123456789012345678",
       "3.14159265358979",
+      "-0.30000000000000004",
+      "0.30000000000000003",
       "-2.0",
       "true",
       "false",

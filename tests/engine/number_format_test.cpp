@@ -5,9 +5,11 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace convert_engine::detail {
 namespace {
@@ -111,6 +113,100 @@ TEST(PrintsAsWritten, RefusesWhatFormattingWouldChange) {
                              Parts{"47", "857142857143"}}) {
     EXPECT_TRUE(prints_as_written(number.integer, number.fraction))
         << number.integer << "." << number.fraction;
+  }
+}
+
+// The integer and fraction digits of a plain decimal, and the double it reads as.
+struct Decimal {
+  std::string integer;
+  std::string fraction;
+  double value = 0.0;
+};
+
+std::size_t significant_digits(const Decimal& decimal) {
+  const std::string digits = decimal.integer + decimal.fraction;
+  const std::size_t first = digits.find_first_not_of('0');
+  return first == std::string::npos ? 0 : digits.size() - first;
+}
+
+std::optional<Decimal> split_decimal(std::string_view text) {
+  const std::size_t sign = !text.empty() && text.front() == '-' ? 1 : 0;
+  const std::size_t point = text.find('.');
+  if (point == std::string_view::npos || text.find('e') != std::string_view::npos) return std::nullopt;
+  Decimal decimal{std::string(text.substr(sign, point - sign)), std::string(text.substr(point + 1))};
+  std::from_chars(text.data(), text.data() + text.size(), decimal.value);
+  return decimal;
+}
+
+// Decimals of 16 and 17 digits near random doubles of the whole plain range: the forms formatting
+// gives, and the same with the last digit moved, dropped or one more, which may or may not be it.
+TEST(PrintsAsWritten, LongDecimalsAgreeWithParsingAndFormatting) {
+  std::mt19937_64 random(5);
+  std::size_t copied = 0;
+  std::size_t refused = 0;
+  std::size_t long_forms = 0;
+  std::size_t long_forms_copied = 0;
+  for (int round = 0; round < 400'000; ++round) {
+    double value = 0.0;
+    if (round % 4 == 0) {
+      // Powers of two and their neighbours, where the gap below a double is half as wide.
+      value = std::ldexp(1.0, static_cast<int>(random() % 66) - 14);
+      value = std::nextafter(value, round % 8 == 0 ? 0.0 : INF);
+      if (round % 16 == 0) value = std::ldexp(1.0, static_cast<int>(random() % 66) - 14);
+    } else {
+      value = std::ldexp(static_cast<double>(random() >> 11) / 9007199254740992.0 + 0.5,
+                         static_cast<int>(random() % 66) - 13);
+    }
+    const std::string formatted(format_double(value, DoubleStyle::cell).view());
+    std::vector<std::string> candidates = {formatted};
+    std::string changed = formatted;
+    changed.back() = static_cast<char>('1' + (changed.back() - '0' + random() % 8) % 9);
+    candidates.push_back(changed);
+    candidates.push_back(formatted + static_cast<char>('1' + random() % 9));
+    candidates.push_back(formatted.substr(0, formatted.size() - 1));
+    for (const std::string& text : candidates) {
+      const std::optional<Decimal> decimal = split_decimal(text);
+      if (!decimal || decimal->fraction.empty()) continue;
+      const bool expected = format_double(decimal->value, DoubleStyle::cell).view() == text;
+      const bool copies = prints_as_written(decimal->integer, decimal->fraction, decimal->value);
+      ASSERT_TRUE(!copies || expected) << text << " is not how " << decimal->value << " is written";
+      (copies ? copied : refused) += 1;
+      // A double halfway between two decimals of its length is left to formatting, which picks one.
+      if (text == formatted && decimal->fraction != "0" && significant_digits(*decimal) >= 16) {
+        ++long_forms;
+        long_forms_copied += copies ? 1 : 0;
+      }
+    }
+  }
+  EXPECT_GT(long_forms_copied, long_forms / 10 * 9) << "of " << long_forms << " long forms";
+  EXPECT_GT(copied, 100'000u) << "the check should take most long decimals formatting gives";
+  EXPECT_GT(refused, 100'000u);
+}
+
+TEST(PrintsAsWritten, LongDecimalsAsTheyComeOrNot) {
+  struct Case {
+    std::string_view text;
+    bool copied;
+  };
+  for (const Case& row : {
+           Case{"47.857142857142854", true},    // 335/7, as exports write it
+           Case{"0.3333333333333333", true},    // 1/3
+           Case{"-0.1111111111111111", true},   // -1/9
+           Case{"0.33333333333333331", false},  // reads as 1/3, which has a shorter form
+           Case{"0.30000000000000004", true},   // 0.1 + 0.2
+           Case{"0.30000000000000003", false},  // the same double, not the closest decimal
+           Case{"1234567890123456.8", false},   // 1234567890123456.75: a tie, formatting picks .8
+           Case{"0.0001234567890123456", true},
+           Case{"0.00001234567890123456", false},  // below 0.0001: the exponent form
+           Case{"47.857142857142854321", false},   // more digits than any double needs
+           Case{"47.8571428571428540", false},     // a zero at the end
+       }) {
+    const std::optional<Decimal> decimal = split_decimal(row.text);
+    ASSERT_TRUE(decimal);
+    EXPECT_EQ(prints_as_written(decimal->integer, decimal->fraction, decimal->value), row.copied) << row.text;
+    if (row.copied) {
+      EXPECT_EQ(format_double(decimal->value, DoubleStyle::cell).view(), row.text);
+    }
   }
 }
 
