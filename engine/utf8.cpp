@@ -2,6 +2,7 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace convert_engine::detail {
@@ -54,7 +55,34 @@ bool cut_at_end(std::string_view bytes, std::size_t offset) {
 
 }  // namespace
 
-bool is_valid_utf8(std::string_view text) { return simdjson::validate_utf8(text.data(), text.size()); }
+bool is_valid_utf8(std::string_view text) {
+  // Smaller texts, such as the windows a file is read through, are in cache already.
+  constexpr std::size_t FROM_MEMORY = std::size_t{8} << 20;
+  constexpr std::size_t PIECE = std::size_t{16} << 10;
+  if (text.size() < FROM_MEMORY) return simdjson::validate_utf8(text.data(), text.size());
+  return is_valid_utf8_in_pieces(text, PIECE);
+}
+
+bool is_valid_utf8_in_pieces(std::string_view text, std::size_t piece_size) {
+  constexpr std::size_t CACHE_LINE = 64;
+  const char* from = text.data();
+  const char* const end = text.data() + text.size();
+  while (static_cast<std::size_t>(end - from) > piece_size) {
+    // A piece ends before the character that its last bytes are part of; valid UTF-8 has at most
+    // three continuation bytes in a row.
+    const char* piece_end = from + piece_size;
+    for (int back = 0; !starts_code_point(*piece_end); ++back, --piece_end) {
+      if (back == 3) return false;
+    }
+#if defined(__GNUC__) || defined(__clang__)
+    const char* const ahead_end = std::min(end, piece_end + piece_size);
+    for (const char* ahead = piece_end; ahead < ahead_end; ahead += CACHE_LINE) __builtin_prefetch(ahead);
+#endif
+    if (!simdjson::validate_utf8(from, static_cast<std::size_t>(piece_end - from))) return false;
+    from = piece_end;
+  }
+  return simdjson::validate_utf8(from, static_cast<std::size_t>(end - from));
+}
 
 std::size_t first_invalid_utf8(std::string_view text) {
   std::size_t pos = 0;

@@ -10,6 +10,11 @@ namespace convert_engine::detail {
 // Whether all of `text` is valid UTF-8; vectorised, gigabytes per second.
 bool is_valid_utf8(std::string_view text);
 
+// The same, checked in pieces of at most `piece_size` (4 or more) bytes that end between characters, each
+// asked for from memory while the one before is checked: the library checks a block faster than memory
+// delivers it and waits for every line it reads, so a text too large for the cache goes this way.
+bool is_valid_utf8_in_pieces(std::string_view text, std::size_t piece_size);
+
 // Offset of the first byte that starts an invalid UTF-8 sequence (overlong forms, surrogates and
 // code points beyond U+10FFFF included), or text.size() when all of it is valid.
 std::size_t first_invalid_utf8(std::string_view text);

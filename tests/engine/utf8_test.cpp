@@ -6,6 +6,8 @@ namespace {
 
 using convert_engine::detail::first_invalid_utf8;
 using convert_engine::detail::invalid_utf8_message;
+using convert_engine::detail::is_valid_utf8;
+using convert_engine::detail::is_valid_utf8_in_pieces;
 
 struct ValidityCase {
   const char* name;
@@ -33,7 +35,39 @@ const ValidityCase VALIDITY[] = {
 TEST(Utf8, FindsTheStartOfTheFirstInvalidSequence) {
   for (const ValidityCase& c : VALIDITY) {
     EXPECT_EQ(first_invalid_utf8(c.bytes), c.first_bad) << c.name;
+    EXPECT_EQ(is_valid_utf8(c.bytes), c.first_bad == c.bytes.size()) << c.name;
   }
+}
+
+// Large texts are checked in pieces that end between characters: characters of every length and
+// every fault of the table, at every place of a text read in pieces of 16 bytes.
+TEST(Utf8, TextInPiecesAgreesWithTheByteByByteCheck) {
+  constexpr std::size_t PIECE = 16;
+  for (const std::string_view character : {"a", "\xC3\xBC", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"}) {
+    for (std::size_t shift = 0; shift < 4; ++shift) {
+      std::string valid(shift, 'x');
+      while (valid.size() < 6 * PIECE) valid += character;
+      EXPECT_TRUE(is_valid_utf8_in_pieces(valid, PIECE))
+          << character.size() << "-byte characters after " << shift;
+      for (const ValidityCase& c : VALIDITY) {
+        for (std::size_t at = 0; at + c.bytes.size() <= valid.size(); ++at) {
+          std::string text = valid;
+          text.replace(at, c.bytes.size(), c.bytes);
+          EXPECT_EQ(is_valid_utf8_in_pieces(text, PIECE), first_invalid_utf8(text) == text.size())
+              << c.name << " at " << at << " among " << character.size() << "-byte characters";
+        }
+      }
+    }
+  }
+  EXPECT_FALSE(is_valid_utf8_in_pieces("ab\x80\x80\x80\x80\x80\x80\x80\x80", 4));
+}
+
+TEST(Utf8, LargeTextFromMemory) {
+  std::string text = "x";
+  while (text.size() < (std::size_t{9} << 20)) text += "K\xC3\xB6ln \xE2\x82\xAC \xF0\x9F\x98\x80;";
+  EXPECT_TRUE(is_valid_utf8(text));
+  text[text.size() / 2 + 1] = '\xFC';
+  EXPECT_FALSE(is_valid_utf8(text));
 }
 
 struct MessageCase {
