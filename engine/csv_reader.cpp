@@ -9,20 +9,23 @@ namespace convert_engine::detail {
 bool CsvReader::next_record(std::vector<CsvField>& fields) {
   fields.clear();
   if (pos_ >= text_.size()) return false;
-  spans_.clear();
+  unquoted_.clear();
   scratch_.clear();
   if (!at_record_end()) {
     for (;;) {
       const bool quoted = pos_ < text_.size() && text_[pos_] == '"';
-      spans_.push_back(quoted ? read_quoted_field() : read_unquoted_field());
+      const FieldSpan span = quoted ? read_quoted_field() : read_unquoted_field();
+      if (span.in_scratch) unquoted_.push_back({fields.size(), span.begin, span.size});
+      const char* const in_text = span.in_scratch ? text_.data() : text_.data() + span.begin;
+      fields.push_back({std::string_view(in_text, span.in_scratch ? 0 : span.size), span.special});
       if (pos_ >= text_.size() || text_[pos_] != delim_) break;
       ++pos_;
     }
   }
   skip_line_break();
-  for (const FieldSpan& span : spans_) {
-    const char* base = span.in_scratch ? scratch_.data() : text_.data();
-    fields.push_back({std::string_view(base + span.begin, span.size), span.special});
+  // Fields unquoted into scratch_ are pointed at it once it has stopped growing.
+  for (const Unquoted& field : unquoted_) {
+    fields[field.index].text = std::string_view(scratch_.data() + field.begin, field.size);
   }
   return true;
 }

@@ -54,7 +54,13 @@ class CsvReader {
   FieldScanner fields_;
   std::size_t pos_ = 0;
   std::string scratch_;
-  std::vector<FieldSpan> spans_;
+  // The record's fields that lie in scratch_, which may move while it grows.
+  struct Unquoted {
+    std::size_t index;
+    std::size_t begin;
+    std::size_t size;
+  };
+  std::vector<Unquoted> unquoted_;
 };
 
 }  // namespace convert_engine::detail
