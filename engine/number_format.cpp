@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "short_bytes.h"
+
 namespace convert_engine::detail {
 
 namespace {
@@ -23,6 +25,36 @@ constexpr auto POWERS_OF_FIVE = [] {
   for (std::size_t k = 1; k < powers.size(); ++k) powers[k] = powers[k - 1] * 5;
   return powers;
 }();
+
+// The value of the eight digit characters at `text`, the first the most significant.
+std::uint64_t eight_digits(const char* text) {
+  if constexpr (std::endian::native == std::endian::little) {
+    // Each step joins neighbouring numbers of the step before: digits, pairs, quadruples.
+    std::uint64_t word = load_word<std::uint64_t>(text) - 0x3030303030303030;
+    word = word * 10 + (word >> 8);
+    constexpr std::uint64_t PAIRS = 0x000000FF000000FF;
+    word = ((word & PAIRS) * (100 + (std::uint64_t{1000000} << 32)) +
+            ((word >> 16) & PAIRS) * (1 + (std::uint64_t{10000} << 32))) >>
+           32;
+    return word & 0xFFFFFFFF;
+  } else {
+    std::uint64_t value = 0;
+    for (int i = 0; i < 8; ++i) value = value * 10 + static_cast<std::uint64_t>(text[i] - '0');
+    return value;
+  }
+}
+
+// The digits of `integer` and then `fraction`, 24 at most, as one integer. They are right-aligned
+// behind zeros and converted eight at a time; digit by digit would be one long chain of products.
+std::uint64_t decimal_digits(std::string_view integer, std::string_view fraction) {
+  std::array<char, 24> text;
+  text.fill('0');
+  char* const end = text.data() + text.size();
+  std::memcpy(end - fraction.size() - integer.size(), integer.data(), integer.size());
+  std::memcpy(end - fraction.size(), fraction.data(), fraction.size());
+  return eight_digits(text.data()) * 10'000'000'000'000'000 + eight_digits(text.data() + 8) * 100'000'000 +
+         eight_digits(text.data() + 16);
+}
 
 DoubleText literal(std::string_view text) {
   DoubleText out{};
@@ -119,11 +151,7 @@ bool prints_as_written(std::string_view integer, std::string_view fraction, doub
   }
   if (significant < 16 || significant > 17) return false;
   // The decimal is this integer times 10^-F, F the digits after the point.
-  const auto append_digits = [](std::uint64_t digits, std::string_view part) {
-    for (const char c : part) digits = digits * 10 + static_cast<unsigned char>(c - '0');
-    return digits;
-  };
-  const std::uint64_t digits = append_digits(append_digits(0, integer), fraction);
+  const std::uint64_t digits = decimal_digits(integer, fraction);
 
   // value = mantissa * 2^binary_exponent; a normal double, as 0.0001 <= value < 1e16.
   const auto bits = std::bit_cast<std::uint64_t>(std::fabs(value));
