@@ -15,6 +15,7 @@ bool CsvReader::next_record(std::vector<CsvField>& fields) {
     for (;;) {
       const bool quoted = pos_ < text_.size() && text_[pos_] == '"';
       const FieldSpan span = quoted ? read_quoted_field() : read_unquoted_field();
+      // A field unquoted into scratch_ is added empty and gets its text below.
       if (span.in_scratch) unquoted_.push_back({fields.size(), span.begin, span.size});
       const char* const in_text = span.in_scratch ? text_.data() : text_.data() + span.begin;
       fields.push_back({std::string_view(in_text, span.in_scratch ? 0 : span.size), span.special});

@@ -282,8 +282,8 @@ void JsonTableReader::read_string(Cell& cell) {
 }
 
 // Digits as written; decimals as written where that is their printed form (for the longest ones only
-// their double tells), else formatted. NaN,
-// Infinity and numbers beyond the double range are left to the general path.
+// their double tells), else formatted. NaN, Infinity and numbers beyond the double range are left to
+// the general path.
 void JsonTableReader::read_number(Cell& cell) {
   JsonNumber number;
   if (const char* const fault = read_json_number(pos_, end_, number)) {
