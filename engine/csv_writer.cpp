@@ -72,29 +72,28 @@ char* CsvWriter::write_cell(char* out, std::string_view text) const {
 }
 
 char* CsvWriter::write_quoted(char* out, std::string_view text) const {
+  const auto copy_doubling_quotes = [&out](const char* from, const char* to) {
+    for (; from != to; ++from) {
+      *out++ = *from;
+      if (*from == '"') *out++ = '"';
+    }
+  };
   *out++ = '"';
   const char* from = text.data();
   const char* const end = from + text.size();
 #ifdef ORDOLA_CSV_WRITER_SSE2
   // Sixteen bytes without a quote go as they are; only a piece with one is copied byte by byte.
-  while (end - from >= 16) {
+  for (; end - from >= 16; from += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
     if (_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'))) == 0) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
       out += 16;
-      from += 16;
-      continue;
-    }
-    for (const char* const piece_end = from + 16; from != piece_end; ++from) {
-      *out++ = *from;
-      if (*from == '"') *out++ = '"';
+    } else {
+      copy_doubling_quotes(from, from + 16);
     }
   }
 #endif
-  for (; from != end; ++from) {
-    *out++ = *from;
-    if (*from == '"') *out++ = '"';
-  }
+  copy_doubling_quotes(from, end);
   *out++ = '"';
   return out;
 }

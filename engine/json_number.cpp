@@ -80,4 +80,10 @@ std::string_view written_form(const JsonNumber& number) {
   return {};
 }
 
+std::string_view written_form(const JsonNumber& number, double value) {
+  if (!number.exponent && prints_as_written(number.integer_digits, number.fraction_digits, value))
+    return number.text;
+  return {};
+}
+
 }  // namespace convert_engine::detail

@@ -26,4 +26,9 @@ const char* read_json_number(const char*& pos, const char* end, JsonNumber& numb
 // where that already is its printed form. Empty when the number must be parsed and formatted.
 std::string_view written_form(const JsonNumber& number);
 
+// For a number written_form(number) leaves empty, once the double it reads as is known: its text where
+// that is the double's printed form (the longest decimals, which only the double can confirm), else
+// empty.
+std::string_view written_form(const JsonNumber& number, double value);
+
 }  // namespace convert_engine::detail

@@ -434,6 +434,9 @@ class JsonParser {
         std::errc::result_out_of_range) {
       value = exceeds_double_range(number.text) ? std::numeric_limits<double>::infinity() : 0.0;
       if (negative) value = -value;
+    } else if (const std::string_view written = written_form(number, value); !written.empty()) {
+      push(JsonKind::real, written.size(), written.data());
+      return;
     }
     push_real(value);
   }

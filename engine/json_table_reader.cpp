@@ -298,9 +298,9 @@ void JsonTableReader::read_number(Cell& cell) {
   double value = 0.0;
   if (std::from_chars(number.text.data(), number.text.data() + number.text.size(), value).ec != std::errc())
     throw LeavesTheShape{};
-  if (!number.exponent && prints_as_written(number.integer_digits, number.fraction_digits, value)) {
-    cell.text = number.text.data();
-    cell.size = number.text.size();
+  if (const std::string_view written = written_form(number, value); !written.empty()) {
+    cell.text = written.data();
+    cell.size = written.size();
     return;
   }
   cell.offset = made_.size();

@@ -56,6 +56,16 @@ std::uint64_t decimal_digits(std::string_view integer, std::string_view fraction
          eight_digits(text.data() + 16);
 }
 
+// The significant digits of a decimal laid out as format_double lays out a plain form other than
+// "X.0": digits on both sides of the point, none of them a zero at the end, and at least 0.0001.
+// Zero for any other layout.
+std::size_t plain_layout_digits(std::string_view integer, std::string_view fraction) {
+  if (integer.empty() || fraction.empty() || fraction.back() == '0') return 0;
+  if (integer != "0") return integer.size() + fraction.size();
+  const std::size_t zeros = fraction.find_first_not_of('0');
+  return zeros <= 3 ? fraction.size() - zeros : 0;
+}
+
 DoubleText literal(std::string_view text) {
   DoubleText out{};
   std::memcpy(out.chars.data(), text.data(), text.size());
@@ -124,14 +134,9 @@ DoubleText format_double(double value, DoubleStyle style) {
 bool prints_as_written(std::string_view integer, std::string_view fraction) {
   // Digits that a double holds exactly: any decimal of this many significant digits reads back as itself.
   constexpr std::size_t EXACT_DIGITS = 15;
-  if (fraction.empty() || integer.empty()) return false;
-  if (fraction == "0") return integer.size() <= EXACT_DIGITS;
-  if (fraction.back() == '0') return false;
-  if (integer == "0") {
-    const std::size_t zeros = fraction.find_first_not_of('0');
-    return zeros <= 3 && fraction.size() - zeros <= EXACT_DIGITS;
-  }
-  return integer.size() + fraction.size() <= EXACT_DIGITS;
+  if (fraction == "0") return !integer.empty() && integer.size() <= EXACT_DIGITS;
+  const std::size_t digits = plain_layout_digits(integer, fraction);
+  return digits > 0 && digits <= EXACT_DIGITS;
 }
 
 bool prints_as_written(std::string_view integer, std::string_view fraction, double value) {
@@ -140,15 +145,9 @@ bool prints_as_written(std::string_view integer, std::string_view fraction, doub
   return false;
 #else
   using Wide = unsigned __int128;
-  if (integer.empty() || fraction.empty() || fraction.back() == '0') return false;
   // Fewer than 16 significant digits are the other overload's; 17 tell every double apart, so more
-  // are never the shortest form; below 0.0001 the form has an exponent.
-  std::size_t significant = integer.size() + fraction.size();
-  if (integer == "0") {
-    const std::size_t zeros = fraction.find_first_not_of('0');
-    if (zeros > 3) return false;
-    significant = fraction.size() - zeros;
-  }
+  // are never the shortest form.
+  const std::size_t significant = plain_layout_digits(integer, fraction);
   if (significant < 16 || significant > 17) return false;
   // The decimal is this integer times 10^-F, F the digits after the point.
   const std::uint64_t digits = decimal_digits(integer, fraction);
